@@ -1,0 +1,14 @@
+/* Scope printing: VSAN, VLAN, interface and VRF policy lines. */
+#ifndef CLI_SYSTEM_DISPLAY_SCOPE_H
+#define CLI_SYSTEM_DISPLAY_SCOPE_H
+
+#include "cli_system/common.h"
+#include "cli_system/role.h"
+
+CLI_BEGIN_DECLS
+CLI_VISIBILITY_PUSH
+
+CLI_VISIBILITY_POP
+CLI_END_DECLS
+
+#endif

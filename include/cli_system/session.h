@@ -1,0 +1,14 @@
+/* Session set-up: user role initialization, privilege levels, environment, forced mode. */
+#ifndef CLI_SYSTEM_SESSION_H
+#define CLI_SYSTEM_SESSION_H
+
+#include "cli_system/common.h"
+#include "cli_system/role.h"
+
+CLI_BEGIN_DECLS
+CLI_VISIBILITY_PUSH
+
+CLI_VISIBILITY_POP
+CLI_END_DECLS
+
+#endif

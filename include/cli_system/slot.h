@@ -1,0 +1,14 @@
+/* Slot card classification. */
+#ifndef CLI_SYSTEM_SLOT_H
+#define CLI_SYSTEM_SLOT_H
+
+#include "cli_system/common.h"
+#include "cli_system/role.h"
+
+CLI_BEGIN_DECLS
+CLI_VISIBILITY_PUSH
+
+CLI_VISIBILITY_POP
+CLI_END_DECLS
+
+#endif

@@ -1,0 +1,14 @@
+/* CLI static roles and mode-dependent checks. */
+#ifndef CLI_SYSTEM_STATIC_ROLE_H
+#define CLI_SYSTEM_STATIC_ROLE_H
+
+#include "cli_system/common.h"
+#include "cli_system/role.h"
+
+CLI_BEGIN_DECLS
+CLI_VISIBILITY_PUSH
+
+CLI_VISIBILITY_POP
+CLI_END_DECLS
+
+#endif
