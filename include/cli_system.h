@@ -12,6 +12,7 @@
 #include "cli_system/catalogue.h"
 #include "cli_system/comp_group.h"
 #include "cli_system/match.h"
+#include "cli_system/dispatch.h"
 #include "cli_system/static_role.h"
 #include "cli_system/scope.h"
 #include "cli_system/decision.h"
