@@ -1,0 +1,215 @@
+// The CLI feature-group list: the system groups and the role daemon's groups, each feature
+// resolved once to its family and first component entry so that matching never searches
+// feature names.
+#include <cstdio>
+#include <limits>
+#include <string_view>
+
+#include "catalogue/cli_comp_group.hpp"
+#include "cli_system/catalogue.h"
+#include "cli_system/comp_group.h"
+#include "cli_system/predefined.h"
+#include "common/alloc.hpp"
+#include "common/util.hpp"
+#include "role/comp_group_names.hpp"
+
+cli_comp_group_list_t cli_comp_group_list = {};
+
+namespace {
+
+constexpr const char kAddFailed[] = "Can't add cli comp group entry.";
+
+struct Family {
+    uint32_t type;
+    const comp_index_entry_t *index;
+    int32_t size;
+};
+
+// Families searched for a group's feature, in order; fc only where the platform has it.
+constexpr Family kCore{CLI_COMP_FEATURE_TYPE_CORE, comp_index_table_core, COMP_CORE_INDEX_SIZE};
+constexpr Family kEth{CLI_COMP_FEATURE_TYPE_ETH, comp_index_table_eth, COMP_ETH_INDEX_SIZE};
+constexpr Family kFc{CLI_COMP_FEATURE_TYPE_FC, comp_index_table_fc, COMP_FC_INDEX_SIZE};
+
+bool resolve_in(const Family &family, cli_comp_group_feature_t &feature, int &position) noexcept
+{
+    const int32_t found = find_comp_index_by_name(feature.name, family.index, family.size);
+    if (found < 0)
+        return false;
+    feature.type = family.type;
+    feature.first_entry = family.index[found].first_entry;
+    feature.valid = 1;
+    position = found;
+    return true;
+}
+
+void fill_header(cli_comp_group_entry_t &entry, std::string_view name, uint32_t n, uint32_t kind) noexcept
+{
+    entry.next = nullptr;
+    entry.in_use = 1;
+    cli::copy_field(entry.name, sizeof entry.name, name, sizeof entry.name - 1);
+    entry.count = n;
+    entry.feature_count = n;
+    entry.kind = kind;
+}
+
+// Resolves a feature whose name is given as a possibly unterminated field.
+void set_feature(cli_comp_group_feature_t &feature, std::string_view name) noexcept
+{
+    char text[sizeof feature.name];
+    cli::copy_bounded(text, name);
+    set_comp_grp_comp_index_info(&feature, text);
+}
+
+}  // namespace
+
+namespace cli {
+
+void release_cli_comp_group_list(cli_comp_group_list_t &head) noexcept
+{
+    head.head = free_nodes(head.head, [](cli_comp_group_entry_t *entry) { mem_free(entry); });
+    head.count = 0;
+}
+
+}  // namespace cli
+
+cli_comp_group_entry_t *get_new_cli_comp_grp_entry(uint32_t n)
+{
+    const size_t max_features =
+        (std::numeric_limits<size_t>::max() - sizeof(cli_comp_group_entry_t)) / sizeof(cli_comp_group_feature_t);
+    if (n > max_features)
+        return nullptr;
+    const size_t size = sizeof(cli_comp_group_entry_t) + size_t{n} * sizeof(cli_comp_group_feature_t);
+    return static_cast<cli_comp_group_entry_t *>(cli::mem_calloc(1, size));
+}
+
+int set_comp_grp_comp_index_info(cli_comp_group_feature_t *feature, const char *name)
+{
+    if (feature == nullptr)
+        return -1;
+    // Through a scratch copy: name may be the record's own name field.
+    char text[sizeof feature->name];
+    cli::copy_bounded(text, cli::text_view(name));
+    cli::copy_field(feature->name, sizeof feature->name, text, sizeof feature->name - 1);
+    feature->type = 0;
+    feature->first_entry = 0;
+    feature->valid = 0;
+    int position = -1;
+    if (resolve_in(kCore, *feature, position) || resolve_in(kEth, *feature, position))
+        return position;
+    if ((role_platform_info_bitmask & COMP_FC_PLATFORM_MASK) != 0 && resolve_in(kFc, *feature, position))
+        return position;
+    return -1;
+}
+
+uint32_t get_sys_comp_group_entry_count(uint32_t group_id, uint32_t start_row)
+{
+    uint32_t n = 0;
+    for (uint32_t row = start_row; row < SYS_COMP_GROUP_TABLE_SIZE; ++row, ++n)
+        if (sys_comp_group_table[row].group_id != group_id)
+            break;
+    return n;
+}
+
+int populate_sys_comp_group_entry(cli_comp_group_entry_t *entry, uint32_t n, uint32_t start_row)
+{
+    if (entry == nullptr || start_row >= SYS_COMP_GROUP_TABLE_SIZE)
+        return -1;
+    // Rows past the table's end cannot belong to the group.
+    if (n > SYS_COMP_GROUP_TABLE_SIZE - start_row)
+        n = SYS_COMP_GROUP_TABLE_SIZE - start_row;
+    fill_header(*entry, cli::bounded_view(sys_comp_group_table[start_row].group_name), n,
+                CLI_COMP_GROUP_KIND_SYSTEM);
+    for (uint32_t k = 0; k < n; ++k)
+        set_feature(entry->features[k], cli::bounded_view(sys_comp_group_table[start_row + k].feature_name));
+    return 0;
+}
+
+int copy_to_cli_comp_group_entry(cli_comp_group_entry_t *entry, const comp_group_entry_t *group, uint32_t kind)
+{
+    if (entry == nullptr || group == nullptr)
+        return -1;
+    fill_header(*entry, cli::bounded_view(group->name), group->count, kind);
+    // A slot the group's array does not hold reads as an empty name, which never resolves.
+    for (uint32_t k = 0; k < group->count; ++k)
+        set_feature(entry->features[k], cli::group_slot_name(*group, k));
+    return 0;
+}
+
+void add_cli_comp_group_entry(cli_comp_group_list_t *head, cli_comp_group_entry_t *entry)
+{
+    if (head == nullptr || entry == nullptr)
+        return;
+    entry->next = head->head;
+    head->head = entry;
+}
+
+int set_system_comp_group_list(cli_comp_group_list_t *head)
+{
+    if (head == nullptr)
+        return -1;
+    uint32_t row = 0;
+    while (row < SYS_COMP_GROUP_TABLE_SIZE) {
+        const uint32_t n = get_sys_comp_group_entry_count(sys_comp_group_table[row].group_id, row);
+        if (n == 0)
+            break;
+        cli_comp_group_entry_t *entry = get_new_cli_comp_grp_entry(n);
+        if (entry == nullptr) {
+            std::fputs(kAddFailed, stdout);
+            return -1;
+        }
+        populate_sys_comp_group_entry(entry, n, row);
+        add_cli_comp_group_entry(head, entry);
+        row += n;
+    }
+    return 0;
+}
+
+int add_to_cli_comp_group_list(cli_comp_group_list_t *head, const comp_group_entry_t *group)
+{
+    if (head == nullptr || group == nullptr)
+        return -1;
+    cli_comp_group_entry_t *entry = get_new_cli_comp_grp_entry(group->count);
+    if (entry == nullptr) {
+        std::fputs(kAddFailed, stdout);
+        return -1;
+    }
+    copy_to_cli_comp_group_entry(entry, group, CLI_COMP_GROUP_KIND_DAEMON);
+    add_cli_comp_group_entry(head, entry);
+    return 0;
+}
+
+int convert_to_cli_comp_group_list(cli_comp_group_list_t *head, const comp_group_list_t *list)
+{
+    if (head == nullptr || list == nullptr)
+        return 0;
+    for (const comp_group_entry_t *group : cli::nodes(list->head))
+        if (add_to_cli_comp_group_list(head, group) != 0)
+            break;
+    return 0;
+}
+
+int init_cli_comp_group_list(const comp_group_list_t *list)
+{
+    // A rebuild replaces the groups of an earlier session start instead of leaking them.
+    cli::release_cli_comp_group_list(cli_comp_group_list);
+    set_system_comp_group_list(&cli_comp_group_list);
+    convert_to_cli_comp_group_list(&cli_comp_group_list, list);
+    return 0;
+}
+
+cli_comp_group_entry_t *find_comp_group_entry(const char *name)
+{
+    if (name == nullptr)
+        return nullptr;
+    const std::string_view wanted(name);
+    for (cli_comp_group_entry_t *entry : cli::nodes(cli_comp_group_list.head))
+        if (entry->in_use != 0 && cli::bounded_view(entry->name) == wanted)
+            return entry;
+    return nullptr;
+}
+
+int cli_role_is_system_comp_group(const char *name)
+{
+    const cli_comp_group_entry_t *entry = find_comp_group_entry(name);
+    return entry != nullptr && entry->kind == CLI_COMP_GROUP_KIND_SYSTEM ? 1 : 0;
+}

@@ -1,0 +1,72 @@
+// Access-scope rules rewritten as the rules they stand for: a command-pattern rule (verb
+// and feature word) or, for the features that an access scope names as a whole, a feature
+// rule. Each conversion writes into its own library-owned entry.
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "cli_system/dispatch.h"
+#include "common/util.hpp"
+#include "match/dispatch_names.hpp"
+
+namespace {
+
+rule_entry_t ruk_rule_entry;
+rule_entry_t component_rule_entry;
+
+// Longest text a converted rule keeps.
+constexpr size_t kConvertedTextMax = 127;
+
+std::string_view scope_verb(uint32_t entity) noexcept
+{
+    switch (entity) {
+    case ROLE_RULE_ENTITY_SCOPE_SHOW:
+        return "show";
+    case ROLE_RULE_ENTITY_SCOPE_CONFIG:
+        return "config t ;";
+    case ROLE_RULE_ENTITY_SCOPE_CLEAR:
+        return "clear";
+    case ROLE_RULE_ENTITY_SCOPE_DEBUG:
+        return "debug";
+    default:  // exec, and anything else, is the command itself
+        return "";
+    }
+}
+
+}  // namespace
+
+rule_entry_t *role_convert_to_ruk_rule(const rule_entry_t *rule)
+{
+    std::memset(&ruk_rule_entry, 0, sizeof ruk_rule_entry);
+    if (rule == nullptr)
+        return &ruk_rule_entry;
+    ruk_rule_entry.id = rule->id;
+    ruk_rule_entry.perm = rule->perm;
+    ruk_rule_entry.type = rule->type;
+    ruk_rule_entry.entity = rule->entity;
+    const std::string_view verb = scope_verb(rule->entity);
+    const std::string_view text = cli::bounded_view(rule->rule_str);
+    constexpr size_t size = kConvertedTextMax + 1;
+    char *out = ruk_rule_entry.rule_str;
+    if (text == "*")
+        std::snprintf(out, size, "%.*s *", static_cast<int>(verb.size()), verb.data());
+    else if (!text.empty())
+        std::snprintf(out, size, "%.*s %.*s *", static_cast<int>(verb.size()), verb.data(),
+                      static_cast<int>(text.size()), text.data());
+    return &ruk_rule_entry;
+}
+
+rule_entry_t *role_convert_to_component_rule(const rule_entry_t *rule)
+{
+    std::memset(&component_rule_entry, 0, sizeof component_rule_entry);
+    if (rule == nullptr)
+        return &component_rule_entry;
+    component_rule_entry.id = rule->id;
+    component_rule_entry.perm = rule->perm;
+    component_rule_entry.type =
+        rule->entity == ROLE_RULE_ENTITY_SCOPE_SHOW ? ROLE_RULE_TYPE_READ : ROLE_RULE_TYPE_READ_WRITE;
+    component_rule_entry.entity = ROLE_RULE_ENTITY_FEATURE;
+    cli::copy_field(component_rule_entry.rule_str, sizeof component_rule_entry.rule_str,
+                    cli::bounded_view(rule->rule_str), kConvertedTextMax);
+    return &component_rule_entry;
+}

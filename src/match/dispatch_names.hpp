@@ -1,0 +1,34 @@
+// Features that an access-scope rule names as a whole feature rather than as the first word
+// of the commands it covers.
+#pragma once
+
+#include <string_view>
+
+#include "cli_system/role.h"
+
+namespace cli {
+
+inline constexpr std::string_view ruk_component_names[] = {
+    "sme",
+    "sme-stg-admin",
+    "sme-kmc-admin",
+    "sme-recovery-officer",
+};
+
+inline constexpr std::string_view ruk_intf_component_names[] = {
+    "vsan-assign-intf",
+};
+
+// Names are compared in full, up to the 128 characters a rule text holds.
+inline bool is_ruk_component_name(std::string_view text) noexcept
+{
+    for (std::string_view name : ruk_component_names)
+        if (text == name)
+            return true;
+    for (std::string_view name : ruk_intf_component_names)
+        if (text == name)
+            return true;
+    return false;
+}
+
+}  // namespace cli
