@@ -1,0 +1,63 @@
+// Internal view of the feature catalogue: one family's tables, the name order, and the
+// checks made on the tables the tev plug-in provides.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "cli_system/catalogue.h"
+#include "common/util.hpp"
+
+namespace cli::catalogue {
+
+// One family's tables as set_comp_table_info gives them.
+struct Family {
+    comp_entry_t *table = nullptr;
+    comp_info_entry_t *info = nullptr;
+    int32_t entry_count = 0;
+    comp_index_entry_t *index = nullptr;
+    int32_t index_size = 0;  // also the number of info entries the family may hold
+};
+
+// The family of a compiled type (core, eth, fc), or an empty family; never loads the tev
+// family.
+Family compiled_family(int feature_type) noexcept;
+
+inline std::string_view name_of(const comp_index_entry_t &e) noexcept { return bounded_view(e.name); }
+inline std::string_view name_of(const comp_info_entry_t &e) noexcept { return bounded_view(e.name); }
+
+// Shorter names first, names of equal length by byte order: <0, 0, >0.
+inline int name_order(std::string_view a, std::string_view b) noexcept
+{
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    int c = a.compare(b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+// The info entry of a component entry's feature, or null when its comp_id lies outside
+// the family.
+inline const comp_info_entry_t *feature_of(const Family &f, const comp_entry_t &e) noexcept
+{
+    if (f.info == nullptr || e.comp_id >= static_cast<uint32_t>(f.index_size))
+        return nullptr;
+    return &f.info[e.comp_id];
+}
+
+// The feature an index entry stands for (the info entry of the component entry at its
+// first_entry), or null when the index entry points outside the family.
+inline const comp_info_entry_t *feature_of(const Family &f, const comp_index_entry_t &ix) noexcept
+{
+    if (f.table == nullptr || ix.first_entry >= static_cast<uint32_t>(f.entry_count))
+        return nullptr;
+    return feature_of(f, f.table[ix.first_entry]);
+}
+
+// Checks the tables that a plug-in provides for a family of at most max_features features:
+// count not negative, tables present when there are entries, every comp_id inside the info
+// table, every text terminated within its field. On failure writes the reason into
+// reason and returns false.
+bool plugin_tables_valid(const comp_entry_t *table, const comp_info_entry_t *info, int32_t entry_count,
+                         int32_t max_features, char *reason, size_t reason_size) noexcept;
+
+}  // namespace cli::catalogue

@@ -1,0 +1,67 @@
+// The compiled core family (feature type 0): info table, component table and size words.
+// The rows are in comp_table_core_info.inc and comp_table_core_entries.inc.
+#include <iterator>
+
+#include "catalogue/comp_table_builders.hpp"
+#include "cli_system/catalogue.h"
+
+namespace {
+
+using namespace cli::catalogue;
+
+// Feature ids: positions in the info table.
+enum : uint32_t {
+    aaa,
+    access_list,
+    arp,
+    callhome,
+    zdp,
+    crypto,
+    install,
+    l3vm,
+    license,
+    ping,
+    platform,
+    radius,
+    scheduler,
+    snmp,
+    syslog,
+    tacacs,
+    tcap,
+    tcpudp,
+    diagnostics,
+    copy,
+    rmon,
+    trapRegEntry,
+    snmpTargetAddrEntry,
+    snmpTargetParamsEntry,
+    nat,
+    feature_count
+};
+
+// The same rows as constants, checked by the compiler.
+constexpr comp_info_entry_t compiled_info[] = {
+#include "catalogue/comp_table_core_info.inc"
+};
+constexpr comp_entry_t compiled_entries[] = {
+#include "catalogue/comp_table_core_entries.inc"
+};
+
+static_assert(feature_count == COMP_CORE_FEATURE_COUNT);
+static_assert(std::size(compiled_info) == COMP_CORE_FEATURE_COUNT);
+static_assert(std::size(compiled_entries) == COMP_CORE_ENTRY_COUNT);
+static_assert(info_well_formed(compiled_info));
+static_assert(entries_follow_info(compiled_info, compiled_entries));
+static_assert(entries_have_regular_shapes(compiled_entries));
+
+}  // namespace
+
+// Writable: building the index table sorts the component table in place.
+constinit comp_info_entry_t comp_table_core_info[COMP_CORE_FEATURE_COUNT] = {
+#include "catalogue/comp_table_core_info.inc"
+};
+constinit comp_entry_t comp_table_core[COMP_CORE_ENTRY_COUNT] = {
+#include "catalogue/comp_table_core_entries.inc"
+};
+int32_t comp_table_core_entry_count = COMP_CORE_ENTRY_COUNT;
+int32_t role_comp_core_count = COMP_CORE_FEATURE_COUNT;
