@@ -1,0 +1,34 @@
+// The static-role stage of a permission check: the alternative role bits of a command, the
+// static-role shortcut and the terminal deny. check_state_dep_static_role, the mode check
+// that runs before them, is exported (cli_system/static_role.h).
+#pragma once
+
+#include <cstdint>
+
+#include "cli_system/static_role.h"
+#include "common/util.hpp"
+
+namespace cli {
+
+// Results of the static-role shortcut and the terminal deny.
+inline constexpr int kStaticRolePermit = 1;  // granted / let the rules decide
+inline constexpr int kStaticRoleNotGranted = 2;
+inline constexpr int kStaticRoleDeny = 4;
+
+// The command's mask with the alternative role bits of the request kind removed: kind 1
+// (command execution) and kind 2 (online help) choose between the pairs of alternatives;
+// any other kind only drops 0x4 where 0x2 is present. Bits above 0x3FF are never touched.
+CLI_INTERNAL_EXPORT uint32_t filter_cmd_static_role(uint32_t cmd_mask, uint32_t kind) noexcept;
+
+// 1 when the user's static roles grant the command (cmd_mask already reduced to its low 24
+// bits), 2 when they do not, 4 when an operator asks for a running or startup configuration
+// display. Reads SYSMGR_VDC_ID for global commands: they are granted only in VDC 1.
+CLI_INTERNAL_EXPORT int check_static_role_permit(uint32_t cmd_mask, uint32_t kind,
+                                                 const char *cmd_str) noexcept;
+
+// 4 for an admin-only command of a user who is neither network-admin nor vdc-admin, and
+// for a global command of a user who is neither network-admin nor network-operator (unless
+// the platform word has bit value 4); otherwise 1: let the rules decide.
+CLI_INTERNAL_EXPORT int check_static_role_terminal_deny(uint32_t cmd_mask, uint32_t kind) noexcept;
+
+}  // namespace cli

@@ -1,0 +1,167 @@
+// The static-role stage of a permission check: the mode-dependent check, the alternative
+// role bits of a command, the static-role shortcut and the terminal deny.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "cli_system/match.h"
+#include "cli_system/predefined.h"
+#include "cli_system/state.h"
+#include "cli_system/static_role.h"
+#include "common/trace.hpp"
+#include "common/util.hpp"
+#include "decision/static_role.hpp"
+
+namespace {
+
+constexpr uint32_t kDefaultVdc = 1;
+// Platform word bit under which global commands are not refused by the terminal deny.
+constexpr uint32_t kPlatformGlobalOpen = 4;
+
+void write_reason(char *reason, int reason_len, const char *text) noexcept
+{
+    if (reason != nullptr && reason_len > 0)
+        std::snprintf(reason, static_cast<size_t>(reason_len), "%s", text);
+}
+
+// The number of the VDC the process runs in, from SYSMGR_VDC_ID; 1 when it is not set. A
+// value that is not a plain decimal number counts as some other VDC (0), never as VDC 1.
+uint32_t current_vdc() noexcept
+{
+    const char *env = std::getenv("SYSMGR_VDC_ID");
+    if (env == nullptr)
+        return kDefaultVdc;
+    if (*env < '0' || *env > '9')
+        return 0;
+    char *end = nullptr;
+    errno = 0;
+    const unsigned long v = std::strtoul(env, &end, 10);
+    if (errno != 0 || end == env || *end != '\0' || v > 0xFFFFFFFFul)
+        return 0;
+    return static_cast<uint32_t>(v);
+}
+
+bool is_operator_only(uint32_t user) noexcept
+{
+    return user == CLI_SR_NETWORK_OPERATOR || user == CLI_SR_VDC_OPERATOR;
+}
+
+bool is_config_display(const char *cmd_str) noexcept
+{
+    const std::string_view cmd = cli::text_view(cmd_str);
+    return cmd.starts_with("show running-config") || cmd.starts_with("show startup-config");
+}
+
+}  // namespace
+
+int check_state_dep_static_role(uint32_t cmd_mask, char *reason, int reason_len)
+{
+    const uint32_t u = cli_user_static_role;
+    const uint32_t c = cmd_mask;
+    CLI_TRACE_ROLE("Raw user: 0x%x cmd: 0x%x\n", u, c);
+
+    if ((c & CLI_SR_MODE_BITS) != 0 && (u & CLI_SR_NO_MODE_CHECK) == 0) {
+        if ((c & u & CLI_SR_MODE_BITS) == 0) {
+            const char *text = (u & CLI_SR_CONFIG_TERMINAL) != 0 ? "command not valid in config-terminal mode"
+                               : (u & CLI_SR_CONFIG_SESSION) == 0 ? "command not valid in config-profile mode"
+                                                                  : "command not valid in config-session mode";
+            write_reason(reason, reason_len, text);
+            return CLI_SR_STATE_MODE;
+        }
+        if ((u & CLI_SR_SESSION_SP) != 0 && (c & CLI_SR_SESSION_SP) == 0) {
+            write_reason(reason, reason_len, "command not valid in config-session sp mode");
+            return CLI_SR_STATE_MODE;
+        }
+        if ((u & CLI_SR_SESSION_IMPORT) != 0 && (c & CLI_SR_SESSION_IMPORT) == 0) {
+            write_reason(reason, reason_len, "command not valid in config-session import mode");
+            return CLI_SR_STATE_MODE;
+        }
+    }
+    if ((c & u & CLI_SR_SUP_BITS) == 0) {
+        write_reason(reason, reason_len,
+                     (u & CLI_SR_ACTIVE_SUP) != 0 ? "command not valid on active supervisor"
+                                                  : "command not valid on standby supervisor");
+        return CLI_SR_STATE_MODE;
+    }
+    if ((c & CLI_SR_PPM_BITS) != 0 && (u & CLI_SR_PORT_PROFILE) != 0 && (c & CLI_SR_PORT_PROFILE) == 0) {
+        write_reason(reason, reason_len, "Command not valid in port-profile mode");
+        return CLI_SR_STATE_PORT_PROFILE;
+    }
+    return CLI_SR_STATE_OK;
+}
+
+namespace cli {
+
+uint32_t filter_cmd_static_role(uint32_t c, uint32_t kind) noexcept
+{
+    const bool exec = kind == CLI_CMD_TYPE_EXEC;
+    const bool help = kind == CLI_CMD_TYPE_HELP;
+    auto has = [&c](uint32_t bits) { return (c & bits) == bits; };
+
+    if (has(0x4u | 0x2u))
+        c &= ~0x4u;
+    if (has(0x1u | 0x2u)) {
+        if (exec)
+            c &= ~0x2u;
+        else if (help)
+            c &= ~0x1u;
+    }
+    if (has(0x10u | 0x20u)) {
+        if (exec)
+            c &= ~0x20u;
+        else if (help)
+            c &= ~0x10u;
+    }
+    if ((c & 0x40u) != 0 && (c & (0x10u | 0x20u)) != 0) {
+        if (exec)
+            c &= ~0xB0u;
+        else if (help)
+            c &= ~0x40u;
+    }
+    if (has(0x100u | 0x200u)) {
+        if (exec)
+            c &= ~0x100u;
+        else if (help)
+            c &= ~0x200u;
+    }
+    return c;
+}
+
+int check_static_role_permit(uint32_t cmd_mask, uint32_t kind, const char *cmd_str) noexcept
+{
+    const uint32_t user = cli_user_static_role & CLI_SR_ROLE_CMP;
+    const uint32_t f = filter_cmd_static_role(cmd_mask, kind) & CLI_SR_CMD_ROLE;
+    CLI_TRACE_ROLE("Filtered user: 0x%x cmd: 0x%x\n", cli_user_static_role & CLI_SR_CMD_ROLE, f);
+
+    if (is_operator_only(user) && is_config_display(cmd_str))
+        return kStaticRoleDeny;
+
+    const bool global = (f & CLI_SR_GLOBAL) != 0;
+    // The environment is read only for a global command: the result is the same and the
+    // shortcut stays cheap for every other command.
+    int result = (f & ~user) == 0 && (!global || current_vdc() == kDefaultVdc) ? kStaticRolePermit
+                                                                                : kStaticRoleNotGranted;
+    if (g_cli_role_bypass_global != 0 && g_cli_role_security_mode != 0 && global)
+        result = kStaticRoleNotGranted;
+    return result;
+}
+
+int check_static_role_terminal_deny(uint32_t cmd_mask, uint32_t kind) noexcept
+{
+    const uint32_t user = cli_user_static_role & CLI_SR_ROLE_CMP;
+    const uint32_t f = filter_cmd_static_role(cmd_mask, kind);
+
+    if ((f & CLI_SR_ADMIN_ONLY) != 0 && user != CLI_SR_NETWORK_ADMIN && user != CLI_SR_VDC_ADMIN) {
+        CLI_TRACE_ROLE("admin-only command for NA/VA only\n");
+        return kStaticRoleDeny;
+    }
+    if ((role_platform_info_bitmask & kPlatformGlobalOpen) != 0 || (f & CLI_SR_GLOBAL) == 0)
+        return kStaticRolePermit;
+    if (user == CLI_SR_NETWORK_ADMIN || user == CLI_SR_NETWORK_OPERATOR)
+        return kStaticRolePermit;
+    CLI_TRACE_ROLE("global command for NA/NO only\n");
+    return kStaticRoleDeny;
+}
+
+}  // namespace cli

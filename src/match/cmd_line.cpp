@@ -1,0 +1,180 @@
+// The library's record of the command being checked: class, access kind, keyword and the
+// fully qualified command in force, and the predicates that rule dispatch asks of it.
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "cli_system/match.h"
+#include "common/trace.hpp"
+#include "common/util.hpp"
+
+cmd_line_info_t cmd_line_info = {};
+
+namespace {
+
+// For an online-help check: the mode part of the fully qualified command joined with the
+// merged help line. Lives until the next help check.
+char g_help_fq_cmd[CLI_HELP_FQ_CMD_SIZE];
+
+constexpr std::string_view kConfigPrefix(CLI_FQ_CONFIG_PREFIX, CLI_FQ_CONFIG_PREFIX_LEN);
+
+// Words of a command line: runs of blanks, newlines and 0x19 separate them. The line is
+// read as its working copy would hold it, at most 4093 characters.
+class WordReader {
+public:
+    explicit WordReader(std::string_view text) noexcept : text_(text.substr(0, CLI_CMD_WORK_SIZE - 1)) {}
+    std::string_view next() noexcept
+    {
+        while (pos_ < text_.size() && is_sep(text_[pos_]))
+            ++pos_;
+        const size_t begin = pos_;
+        while (pos_ < text_.size() && !is_sep(text_[pos_]))
+            ++pos_;
+        return text_.substr(begin, pos_ - begin);
+    }
+    std::string_view text() const noexcept { return text_; }
+
+private:
+    static bool is_sep(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == CLI_FQ_STEP_SEP; }
+    std::string_view text_;
+    size_t pos_ = 0;
+};
+
+// The first significant word: the first word, or the one after a leading "no" when the
+// text is longer than "no" itself.
+std::string_view first_significant(WordReader &words) noexcept
+{
+    std::string_view word = words.next();
+    if (word == "no" && words.text().size() > 2)
+        word = words.next();
+    return word;
+}
+
+uint32_t class_of(std::string_view word, std::string_view fq_cmd) noexcept
+{
+    if (word.starts_with("show"))
+        return CMD_CLASS_SHOW;
+    if (word.starts_with("debug"))
+        return CMD_CLASS_DEBUG;
+    if (word.starts_with("clear"))
+        return CMD_CLASS_CLEAR;
+    return fq_cmd.starts_with(kConfigPrefix) ? CMD_CLASS_CONFIG : CMD_CLASS_EXEC;
+}
+
+uint32_t access_of(uint32_t cmd_class) noexcept
+{
+    if (cmd_class == CMD_CLASS_SHOW)
+        return CMD_ACCESS_READ;
+    if (cmd_class >= CMD_CLASS_EXEC && cmd_class <= CMD_CLASS_CLEAR)
+        return CMD_ACCESS_READ_WRITE;
+    return CMD_ACCESS_NONE;
+}
+
+void set_keyword(std::string_view word) noexcept
+{
+    if (!word.empty())
+        cli::copy_bounded(cmd_line_info.keyword, word);
+}
+
+const char *or_null(const char *s) noexcept
+{
+    return s != nullptr ? s : "(null)";
+}
+
+}  // namespace
+
+void reset_cmd_line_info(void)
+{
+    cmd_line_info.cmd_class = CMD_CLASS_NONE;
+    cmd_line_info.cmd_access = CMD_ACCESS_NONE;
+    std::memset(cmd_line_info.keyword, 0, sizeof cmd_line_info.keyword);
+    cmd_line_info.cmd_str = nullptr;
+    cmd_line_info.fq_cmd = nullptr;
+    std::memset(&cmd_line_info.cmd_elems, 0, sizeof cmd_line_info.cmd_elems);
+}
+
+int set_cmd_line_info(const char *cmd_str, const char *fq_cmd, uint32_t cmd_type, uint32_t is_chmode,
+                      uint32_t static_role)
+{
+    const char *fq = fq_cmd;
+    if (cmd_type == CLI_CMD_TYPE_HELP) {
+        // Joined in a scratch copy first: either text may already live in the help buffer.
+        char joined[CLI_HELP_FQ_CMD_SIZE];
+        const size_t n = cli::copy_bounded(joined, cli::text_view(fq_cmd));
+        cli::copy_bounded(joined + n, sizeof joined - n, cli::text_view(cmd_str));
+        std::memcpy(g_help_fq_cmd, joined, sizeof joined);
+        fq = g_help_fq_cmd;
+    }
+    CLI_TRACE_ROLE("fq_cmd: '%s'\n", or_null(fq));
+
+    cmd_line_info.cmd_str = cmd_str;
+    cmd_line_info.fq_cmd = fq;
+    (void)classify_cmd_line(cmd_str, fq);
+    cmd_line_info.cmd_type = cmd_type;
+    cmd_line_info.is_chmode = is_chmode;
+    cmd_line_info.cmd_access = access_of(cmd_line_info.cmd_class);
+    cmd_line_info.static_role = static_role;
+    return 0;
+}
+
+int classify_cmd_line(const char *cmd_str, const char *fq_cmd)
+{
+    WordReader words(cli::text_view(cmd_str));
+    const std::string_view word = first_significant(words);
+    if (word.empty()) {
+        cmd_line_info.cmd_class = CMD_CLASS_NONE;
+        std::printf("Null token for permission check\n");
+        std::fflush(stdout);
+        return -1;
+    }
+
+    const std::string_view fq = cli::text_view(fq_cmd);
+    cmd_line_info.cmd_class = class_of(word, fq);
+    switch (cmd_line_info.cmd_class) {
+    case CMD_CLASS_EXEC:
+        set_keyword(word);
+        break;
+    case CMD_CLASS_CONFIG: {
+        // In configuration mode the keyword is the first word of the first configuration
+        // step: every command under "interface ethernet1/1" has the keyword "interface".
+        WordReader rest(fq.substr(kConfigPrefix.size()));
+        CLI_TRACE_ROLE("fq_cmd: '%s' cmd_line_str: '%.*s'\n", fq_cmd, static_cast<int>(rest.text().size()),
+                       rest.text().data());
+        const std::string_view token = first_significant(rest);
+        CLI_TRACE_ROLE("token: '%.*s'\n", static_cast<int>(token.size()), token.data() ? token.data() : "");
+        set_keyword(token);
+        break;
+    }
+    default:  // show, debug, clear: the word after the verb
+        set_keyword(words.next());
+        break;
+    }
+    return 0;
+}
+
+int cmd_access_allows(uint32_t rule_type)
+{
+    return cmd_line_info.cmd_access != CMD_ACCESS_NONE && cmd_line_info.cmd_access <= rule_type ? 1 : 0;
+}
+
+int cmd_access_kind(uint32_t access)
+{
+    if (access == CMD_ACCESS_READ || access == CMD_ACCESS_READ_WRITE)
+        return static_cast<int>(access);
+    return 0;
+}
+
+int help_verb_match(void)
+{
+    if (cmd_line_info.cmd_type != CLI_CMD_TYPE_HELP || cmd_line_info.cmd_str == nullptr)
+        return 0;
+    const std::string_view cmd(cmd_line_info.cmd_str);
+    return cmd == "show" || cmd == "debug" || cmd == "clear" ? CLI_MATCH_PARTIAL : 0;
+}
+
+int keyword_match(const char *word)
+{
+    if (word != nullptr && cli::bounded_view(cmd_line_info.keyword) == word)
+        return CLI_MATCH_FULL;
+    return help_verb_match();
+}

@@ -1,0 +1,216 @@
+// The rule pattern matcher.
+#include "match/pattern.hpp"
+
+#include <algorithm>
+#include <optional>
+
+#include "cli_system/match.h"
+#include "common/trace.hpp"
+#include "common/util.hpp"
+#include "match/steps.hpp"
+#include "match/token.hpp"
+
+namespace cli {
+
+namespace {
+
+// Token texts appear in traces as the reader's 127-character text would.
+constexpr size_t kTraceTokenChars = TOKEN_TEXT_SIZE - 1;
+
+int trace_len(std::string_view s, size_t limit = std::string_view::npos) noexcept
+{
+    return static_cast<int>(std::min({s.size(), limit, size_t{0x7FFFFFFF}}));
+}
+const char *trace_ptr(std::string_view s) noexcept
+{
+    return s.data() != nullptr ? s.data() : "";
+}
+
+// A command word fits a pattern word: in full matching the command word begins with the
+// pattern word (so "ip" covers "ipv6"); in online help the pattern word begins with what has
+// been typed of the command word.
+bool word_fits(std::string_view pattern_word, std::string_view cmd_word, int match_type) noexcept
+{
+    return match_type == CLI_MATCH_TYPE_HELP ? pattern_word.starts_with(cmd_word)
+                                             : cmd_word.starts_with(pattern_word);
+}
+
+// Entered with the pattern reader on a "*". A "*" before a word W swallows as many command
+// words as it can: W is matched against the last command word that fits before the command's
+// words end. A "*" at the end of the step takes the rest of the command.
+bool match_wildcard(TokenReader &pattern, TokenReader &cmd, int match_type) noexcept
+{
+    pattern.next();
+    if (pattern.is(TokenType::Word)) {
+        const std::string_view w = pattern.text();
+        std::optional<TokenReader> last_fit;
+        while (cmd.is(TokenType::Word)) {
+            CLI_TRACE_ROLE("regex=%.*s cmd=%.*s match_type=%d\n", trace_len(w, kTraceTokenChars), trace_ptr(w),
+                           trace_len(cmd.text(), kTraceTokenChars), trace_ptr(cmd.text()), match_type);
+            if (word_fits(w, cmd.text(), match_type))
+                last_fit = cmd;
+            cmd.next();
+        }
+        if (!last_fit)
+            return false;
+        cmd = *last_fit;
+        return true;
+    }
+    if (pattern.is(TokenType::Eol)) {
+        cmd.skip_rest();
+        return true;
+    }
+    return false;
+}
+
+enum class StepState { Advance, Compare, Wildcard, Match, Partial, NoMatch };
+
+}  // namespace
+
+int match_step(std::string_view pat, std::string_view cmd, int match_type) noexcept
+{
+    CLI_TRACE_ROLE("Comparing regex: %.*s, command: %.*s\n", trace_len(pat), trace_ptr(pat), trace_len(cmd),
+                   trace_ptr(cmd));
+    TokenReader p(pat);
+    TokenReader c(cmd);
+    StepState state = StepState::Advance;
+    for (;;) {
+        switch (state) {
+        case StepState::Advance:
+            p.next();
+            c.next();
+            CLI_TRACE_ROLE("Comparing, regex=%.*s, command=%.*s, match_type=%d, regex_token_info.type=%d, "
+                           "cmd_token_info.type=%d\n",
+                           trace_len(p.text(), kTraceTokenChars), trace_ptr(p.text()),
+                           trace_len(c.text(), kTraceTokenChars), trace_ptr(c.text()), match_type,
+                           static_cast<int>(p.type()), static_cast<int>(c.type()));
+            if (p.is(TokenType::Wildcard))
+                state = StepState::Wildcard;
+            else if (p.is(TokenType::Eol) && c.is(TokenType::Eol))
+                state = StepState::Match;
+            else if (match_type == CLI_MATCH_TYPE_HELP && c.is(TokenType::Eol))
+                state = StepState::Partial;
+            else if (!p.is(TokenType::Word))
+                state = StepState::NoMatch;
+            else
+                state = StepState::Compare;
+            break;
+        case StepState::Compare:
+            if (word_fits(p.text(), c.text(), match_type)) {
+                state = StepState::Advance;
+            } else if (p.text().size() < c.text().size() && c.text().starts_with(p.text())) {
+                // Online help on a command word longer than the pattern word: only a
+                // wildcard right after the pattern word can take the rest of it.
+                p.next();
+                state = p.is(TokenType::Wildcard) ? StepState::Wildcard : StepState::NoMatch;
+            } else {
+                state = StepState::NoMatch;
+            }
+            break;
+        case StepState::Wildcard:
+            if (match_wildcard(p, c, match_type))
+                state = StepState::Advance;
+            else if (match_type == CLI_MATCH_TYPE_HELP && c.is(TokenType::Eol))
+                state = StepState::Partial;
+            else if (p.is(TokenType::Wildcard))
+                state = StepState::Wildcard;
+            else
+                state = StepState::NoMatch;
+            break;
+        case StepState::Match:
+            CLI_TRACE_ROLE("Regex command line match regex: %.*s, command: %.*s\n", trace_len(pat), trace_ptr(pat),
+                           trace_len(cmd), trace_ptr(cmd));
+            return CLI_MATCH_FULL;
+        case StepState::Partial:
+            CLI_TRACE_ROLE("Regex command line partial match regex: %.*s, command: %.*s\n", trace_len(pat),
+                           trace_ptr(pat), trace_len(cmd), trace_ptr(cmd));
+            return CLI_MATCH_PARTIAL;
+        case StepState::NoMatch:
+            CLI_TRACE_ROLE("Regex command line no match regex: %.*s, command: %.*s\n", trace_len(pat),
+                           trace_ptr(pat), trace_len(cmd), trace_ptr(cmd));
+            return CLI_MATCH_NONE;
+        default:
+            CLI_TRACE_ROLE("Regex match in undefined state.\n");
+            return CLI_MATCH_NONE;
+        }
+    }
+}
+
+int match_steps(std::string_view pattern, const StepViews &pat, const StepViews &cmd, int match_type,
+                bool is_chmode) noexcept
+{
+    const size_t limit = std::min({pat.count, cmd.count, size_t{CMD_ELEM_MAX}});
+    int status = CLI_MATCH_NONE;
+    size_t i = 0;
+    for (; i < limit; ++i) {
+        status = match_step(pat.steps[i], cmd.steps[i], match_type);
+        if (status == CLI_MATCH_NONE)
+            break;
+    }
+    // Steps beyond the kept ones are never compared: when both sides have more, nothing
+    // can be said about them.
+    if (pat.overflow() && cmd.overflow())
+        status = CLI_MATCH_NONE;
+
+    std::string_view trimmed = pattern;
+    while (!trimmed.empty() && (is_blank(trimmed.back()) || trimmed.back() == '\n' || trimmed.back() == '\r' ||
+                                trimmed.back() == '\v' || trimmed.back() == '\f'))
+        trimmed.remove_suffix(1);
+    const bool confined = trimmed.ends_with(';');
+
+    CLI_TRACE_ROLE("last idx:%d match status:%d online help match:%s cmd line count:%d regex count:%d is "
+                   "chmode:%d\n",
+                   static_cast<int>(i), status, match_type == CLI_MATCH_TYPE_HELP ? "yes" : "no",
+                   static_cast<int>(cmd.count), static_cast<int>(pat.count), is_chmode ? 1 : 0);
+
+    if (cmd.count > i) {
+        // The command lies deeper than the pattern: a pattern naming a sub-mode covers the
+        // commands inside it, unless a trailing ";" confines it to its own steps.
+        if (!(i > 1 && !confined))
+            status = CLI_MATCH_NONE;
+    } else if (pat.count == i && is_chmode) {
+        if (confined)
+            status = CLI_MATCH_NONE;
+    } else if (pat.count > i) {
+        // The command leads into the pattern's mode path; a command without any step leads
+        // nowhere.
+        if (status != CLI_MATCH_NONE)
+            status = CLI_MATCH_SUBMODE;
+    }
+    CLI_TRACE_ROLE("filtered match status:%d\n", status);
+    return status;
+}
+
+}  // namespace cli
+
+int match_cmd_elem(const char *pattern_step, const char *cmd_step, int match_type)
+{
+    return cli::match_step(cli::text_view(pattern_step), cli::text_view(cmd_step), match_type);
+}
+
+int match_rule_pattern(const char *pattern, int strip_no)
+{
+    cli::StepViews cmd;
+    cli::split_fq_steps(cli::text_view(cmd_line_info.fq_cmd), strip_no != 0, cmd);
+    cli::store_steps(cmd_line_info.cmd_elems, cmd);
+
+    const std::string_view text = cli::text_view(pattern);
+    cli::StepViews pat;
+    cli::split_pattern_steps(text, pat);
+    const int match_type = cmd_line_info.cmd_type == CLI_CMD_TYPE_HELP ? CLI_MATCH_TYPE_HELP : CLI_MATCH_TYPE_FULL;
+    return cli::match_steps(text, pat, cmd, match_type, cmd_line_info.is_chmode != 0);
+}
+
+int cli_regex_match(const char *pattern, const char *fq_cmd)
+{
+    cli::StepViews pat;
+    cli::split_pattern_steps(cli::text_view(pattern), pat);
+    cli::StepViews cmd;
+    cli::split_fq_steps(cli::text_view(fq_cmd), false, cmd);
+    if (pat.count == 0 || pat.count != cmd.count || pat.overflow())
+        return 0;
+    for (size_t i = 0; i < pat.count; ++i)
+        if (cli::match_step(pat.steps[i], cmd.steps[i], CLI_MATCH_TYPE_FULL) != CLI_MATCH_FULL)
+            return 0;
+    return 1;
+}

@@ -1,0 +1,145 @@
+// Cutting fully qualified commands and rule patterns into steps.
+#include "match/steps.hpp"
+
+#include <cstring>
+
+#include "cli_system/platform.h"
+#include "cli_system/state.h"
+#include "cli_system/static_role.h"
+#include "common/trace.hpp"
+#include "common/util.hpp"
+#include "match/config_keyword.hpp"
+#include "match/token.hpp"
+
+namespace cli {
+
+namespace {
+
+constexpr std::string_view kExecStep = "ex\x19";
+constexpr std::string_view kConfStep = "conf";
+
+bool starts_conf_step(std::string_view rest) noexcept
+{
+    if (!rest.starts_with(kConfStep))
+        return false;
+    return rest.size() == kConfStep.size() || rest[kConfStep.size()] == CLI_FQ_STEP_SEP ||
+           rest[kConfStep.size()] == ' ';
+}
+
+}  // namespace
+
+std::string_view session_config_step() noexcept
+{
+    if (cli_permission_config_sync() != 0 || cli_permission_config_switch_profile() != 0 ||
+        cli_permission_config_switch_profile_import() != 0 || g_cli_ignore_ssn != 0)
+        return "config sync";
+    if ((cli_user_static_role & CLI_SR_CONFIG_TERMINAL) != 0)
+        return "config t";
+    if ((cli_user_static_role & CLI_SR_CONFIG_SESSION) != 0)
+        return "config s";
+    return "config t";
+}
+
+void split_fq_steps(std::string_view fq, bool strip_no, StepViews &out) noexcept
+{
+    out.count = 0;
+    size_t pos = 0;
+    while (pos < fq.size() && (fq[pos] == CLI_FQ_STEP_SEP || fq[pos] == ' '))
+        ++pos;
+
+    if (fq.substr(pos).starts_with(kExecStep)) {
+        pos += kExecStep.size();
+        const std::string_view rest = fq.substr(pos);
+        uint32_t mode = 0;
+        if (starts_conf_step(rest)) {
+            out.push(session_config_step());
+            pos += kConfStep.size();
+        } else if (const auto after = expand_config(rest, mode)) {
+            out.push(config_step_text(mode));
+            pos += *after;
+        }
+    }
+
+    while (pos < fq.size()) {
+        const size_t sep = fq.find(CLI_FQ_STEP_SEP, pos);
+        const size_t end = sep == std::string_view::npos ? fq.size() : sep;
+        if (end > pos) {
+            CLI_TRACE_ROLE("remainder: '%.*s'\n", static_cast<int>(fq.size() - pos), fq.data() + pos);
+            out.push(fq.substr(pos, end - pos));
+        }
+        pos = end + 1;
+    }
+
+    if (strip_no && out.count > 0 && !out.overflow()) {
+        std::string_view &last = out.steps[out.count - 1];
+        if (last.starts_with("no "))
+            last.remove_prefix(3);
+    }
+}
+
+void split_pattern_steps(std::string_view pattern, StepViews &out) noexcept
+{
+    out.count = 0;
+    size_t pos = 0;
+    while (pos < pattern.size() && is_blank(pattern[pos]))
+        ++pos;
+    uint32_t mode = 0;
+    if (const auto after = expand_config(pattern.substr(pos), mode)) {
+        out.push(config_step_text(mode));
+        pos += *after;
+    }
+
+    // A cut is a ";" after a blank; a ";" that opens a piece (just after a cut, or at the
+    // very start of the text) is dropped; any other ";" stays inside its step.
+    size_t piece = pos;
+    bool piece_start = true;
+    for (size_t i = pos; i < pattern.size(); ++i) {
+        if (pattern[i] != ';') {
+            piece_start = false;
+            continue;
+        }
+        if (i > 0 && is_blank(pattern[i - 1])) {
+            if (i > piece)
+                out.push(pattern.substr(piece, i - piece));
+            piece = i + 1;
+            piece_start = true;
+        } else if (piece_start) {
+            piece = i + 1;
+            piece_start = false;
+        }
+    }
+    if (piece < pattern.size())
+        out.push(pattern.substr(piece));
+}
+
+void store_steps(cmd_elem_list_t &list, const StepViews &steps) noexcept
+{
+    const size_t kept = steps.kept();
+    list.count = static_cast<uint32_t>(kept);
+    for (size_t i = 0; i < kept; ++i)
+        copy_bounded(list.elems[i], steps.steps[i]);
+    for (size_t i = kept; i < CMD_ELEM_MAX; ++i)
+        list.elems[i][0] = '\0';
+}
+
+}  // namespace cli
+
+int split_fq_cmd(cmd_elem_list_t *list, const char *fq_cmd, int strip_no)
+{
+    if (list == nullptr)
+        return -1;
+    cli::StepViews steps;
+    cli::split_fq_steps(cli::text_view(fq_cmd), strip_no != 0, steps);
+    cli::store_steps(*list, steps);
+    return static_cast<int>(list->count);
+}
+
+int split_rule_pattern(cmd_elem_list_t *list, const char *pattern)
+{
+    if (list == nullptr)
+        return -1;
+    cli::StepViews steps;
+    cli::split_pattern_steps(cli::text_view(pattern), steps);
+    cli::store_steps(*list, steps);
+    return static_cast<int>(list->count);
+}

@@ -1,0 +1,46 @@
+// A fully qualified command or a rule pattern cut into the steps of its mode path, as views
+// of the original text: nothing is copied and no step is cut. Only the first CMD_ELEM_MAX
+// steps are kept; count still tells how many there were.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "cli_system/match.h"
+
+namespace cli {
+
+struct StepViews {
+    std::array<std::string_view, CMD_ELEM_MAX> steps{};
+    size_t count = 0;  // steps found, possibly more than are kept
+
+    void push(std::string_view step) noexcept
+    {
+        if (count < steps.size())
+            steps[count] = step;
+        ++count;
+    }
+    size_t kept() const noexcept { return count < steps.size() ? count : steps.size(); }
+    bool overflow() const noexcept { return count > steps.size(); }
+};
+
+// The configuration step of a command in configuration mode: "config sync" in a
+// configuration-sync or switch-profile session or with g_cli_ignore_ssn, otherwise
+// "config s" in config-session mode and "config t" else.
+std::string_view session_config_step() noexcept;
+
+// Cuts a fully qualified command at its 0x19 bytes, the mode steps "ex" and "conf" (or a
+// configure command typed at the exec level) becoming the configuration step. With strip_no
+// a leading "no " of the last step is dropped.
+void split_fq_steps(std::string_view fq_cmd, bool strip_no, StepViews &out) noexcept;
+
+// Cuts a rule pattern at every ";" that follows a blank; a configure command at its start
+// becomes the configuration step.
+void split_pattern_steps(std::string_view pattern, StepViews &out) noexcept;
+
+// Writes the kept steps into an element list, each cut at 128 characters; the elements
+// after them are made empty.
+void store_steps(cmd_elem_list_t &list, const StepViews &steps) noexcept;
+
+}  // namespace cli
