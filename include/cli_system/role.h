@@ -101,11 +101,17 @@ typedef struct role_list {
     role_entry_t *head;
 } role_list_t;
 
-/* ---- role lists, roles and rules ---- */
+/* ---- role lists, roles and rules ----
+ * Insertion takes the new record first and its container second; removal and search take
+ * the container first. Roles are kept in ascending id order, rules (as a rule) in
+ * descending id order; equal ids go after those already present. */
 int init_role_list(role_list_t *list);
 int get_num_roles(const role_list_t *list);
 role_entry_t *get_new_role_entry(uint32_t id, const char *name, const char *description,
                                  const role_attr_table_t *attr);
+/* For ROLE_RULE_ENTITY_ALL the text is ignored (empty); for ROLE_RULE_ENTITY_OID rule_str
+ * points at the ROLE_RULE_STR_SIZE-byte binary oid form, copied whole; otherwise it is a
+ * NUL-terminated text of which at most 128 characters are kept. */
 rule_entry_t *get_new_rule_entry(uint32_t id, uint32_t perm, uint32_t type, uint32_t entity,
                                  const char *rule_str);
 rule_entry_t *get_new_rule_entry2(uint32_t id, uint32_t perm, uint32_t type, uint32_t entity,
@@ -137,11 +143,16 @@ role_vrf_entry_t *get_new_vrf_list_entry(uint32_t n);
 int copy_role_intf_list_entry(role_intf_range_entry_t *dst, const role_intf_range_entry_t *src);
 int copy_role_intf_list(role_intf_list_t *dst, const role_intf_list_t *src);
 int copy_role_vrf_list(role_vrf_list_t *dst, const role_vrf_list_t *src);
+/* Copies a whole table into a freshly initialised one. Returns 0 even when a list cannot be
+ * copied (the constructor prints why): that list is then left empty, owning nothing, with
+ * the source's policy. */
 int copy_attr_table(role_attr_table_t *dst, const role_attr_table_t *src);
 int role_cmp_intf_list(const role_intf_list_t *a, const role_intf_list_t *b);
 int role_cmp_vrf_list(const role_vrf_list_t *a, const role_vrf_list_t *b);
 int cleanup_role_intf_list(role_intf_list_t *list);
 int cleanup_role_vrf_list(role_vrf_list_t *list);
+/* The list releases leave no dangling pointer behind; the table release also initialises
+ * both lists again. */
 int cleanup_role_attribute_table(role_attr_table_t *table);
 
 CLI_VISIBILITY_POP

@@ -31,7 +31,7 @@ role_attr_table_t user_attr_perm = {};
 
 void cli_lib_trace(uint32_t bit, const char *file, int line, const char *fmt, ...)
 {
-    if ((g_cli_lib_debug_filter & bit) == 0)
+    if ((g_cli_lib_debug_filter & bit) == 0 || fmt == nullptr)
         return;
     va_list ap;
     va_start(ap, fmt);
@@ -40,7 +40,7 @@ void cli_lib_trace(uint32_t bit, const char *file, int line, const char *fmt, ..
         fflush(g_cli_lib_debug_fp);
     } else {
         vfprintf(stdout, fmt, ap);
-        fprintf(stdout, " @ %s:%d\n", file, line);
+        fprintf(stdout, " @ %s:%d\n", file != nullptr ? file : "?", line);
         fflush(stdout);
     }
     va_end(ap);

@@ -1,0 +1,189 @@
+// Role entries and role lists: creation, ascending-id insertion, search, removal, copy and
+// release.
+#include <cstdio>
+
+#include "cli_system/role.h"
+#include "common/alloc.hpp"
+#include "common/util.hpp"
+
+namespace {
+
+constexpr size_t kRoleNameMax = 31;
+constexpr size_t kRoleDescrMax = 127;
+
+// Unlinks the first role with the id from the list; null when there is none.
+role_entry_t *unlink_role(role_list_t *list, uint32_t id) noexcept
+{
+    role_entry_t *head = list->head;
+    if (head->id == id) {
+        list->head = head->next;
+        return head;
+    }
+    for (role_entry_t *prev = head; prev->next != nullptr; prev = prev->next) {
+        if (prev->next->id == id) {
+            role_entry_t *found = prev->next;
+            prev->next = found->next;
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int init_role_list(role_list_t *list)
+{
+    if (list == nullptr)
+        return -1;
+    list->count = 0;
+    list->head = nullptr;
+    return 0;
+}
+
+int get_num_roles(const role_list_t *list)
+{
+    if (list == nullptr)
+        return 0;
+    return static_cast<int>(cli::count_nodes(list->head));
+}
+
+role_entry_t *get_new_role_entry(uint32_t id, const char *name, const char *description,
+                                 const role_attr_table_t *attr)
+{
+    auto *role = cli::mem_new_zeroed<role_entry_t>();
+    if (role == nullptr) {
+        std::fputs("Out of memory. Cannot create new role entry.\n", stdout);
+        return nullptr;
+    }
+    role->next = nullptr;
+    role->id = id;
+    // The texts are read only as far as they are kept, so a source field without its NUL
+    // (another record's name, for instance) is never read past.
+    cli::copy_field(role->name, sizeof role->name, cli::bounded_view(name, kRoleNameMax), kRoleNameMax);
+    cli::copy_field(role->description, sizeof role->description,
+                    cli::bounded_view(description, kRoleDescrMax), kRoleDescrMax);
+    init_role_attribute_table(&role->attr);
+    init_role_attribute_bitset(&role->attr);
+    if (attr != nullptr)
+        copy_attr_table(&role->attr, attr);
+    role->rule_count = 0;
+    role->rules = nullptr;
+    return role;
+}
+
+int insert_role_entry(role_entry_t *role, role_list_t *list)
+{
+    if (role == nullptr || list == nullptr)
+        return -1;
+    return insert_role_entry_asc_id_order(role, list);
+}
+
+int insert_role_entry_asc_id_order(role_entry_t *role, role_list_t *list)
+{
+    if (role == nullptr || list == nullptr)
+        return -1;
+    if (list->head == nullptr) {
+        role->next = nullptr;
+        list->head = role;
+        list->count = 1;
+        return 0;
+    }
+    // Equal ids go after those already present.
+    role_entry_t *at = list->head;
+    while (at->next != nullptr && at->next->id <= role->id)
+        at = at->next;
+    if (at == list->head && at->id > role->id) {
+        role->next = list->head;
+        list->head = role;
+    } else {
+        role->next = at->next;
+        at->next = role;
+    }
+    ++list->count;
+    return 0;
+}
+
+int remove_role_entry(role_list_t *list, uint32_t id)
+{
+    if (list == nullptr || list->head == nullptr)
+        return -1;
+    role_entry_t *found = unlink_role(list, id);
+    if (found != nullptr) {
+        cleanup_role_entry(found);
+        if (list->count != 0)
+            --list->count;
+    }
+    return 0;
+}
+
+int find_role_entry_by_id(role_list_t *list, uint32_t id, role_entry_t **role)
+{
+    if (list == nullptr || list->head == nullptr)
+        return -1;
+    for (role_entry_t *r : cli::nodes(list->head)) {
+        if (r->id == id) {
+            if (role != nullptr)
+                *role = r;
+            break;
+        }
+    }
+    return 0;
+}
+
+int find_role_entry_by_name(role_list_t *list, const char *name, role_entry_t **role)
+{
+    if (list == nullptr || name == nullptr)
+        return 0;
+    const std::string_view wanted(name);
+    for (role_entry_t *r : cli::nodes(list->head)) {
+        if (cli::bounded_view(r->name) == wanted) {
+            if (role != nullptr)
+                *role = r;
+            break;
+        }
+    }
+    return 0;
+}
+
+int role_copy_role_list(role_list_t *dst, const role_list_t *src)
+{
+    if (dst == nullptr)
+        return -1;
+    cleanup_role_list(dst);
+    if (src == nullptr)
+        return 0;
+    for (const role_entry_t *s : cli::nodes(src->head)) {
+        // The source's fields may lack their NUL; get_new_role_entry reads them bounded.
+        role_entry_t *copy = get_new_role_entry(s->id, s->name, s->description, &s->attr);
+        if (copy == nullptr) {
+            cleanup_role_list(dst);
+            return -1;
+        }
+        if (role_copy_rule_list(copy, s) != 0) {
+            cleanup_role_entry(copy);
+            cleanup_role_list(dst);
+            return -1;
+        }
+        insert_role_entry(copy, dst);
+    }
+    return 0;
+}
+
+int cleanup_role_entry(role_entry_t *role)
+{
+    if (role == nullptr)
+        return 0;
+    cleanup_role_attribute_table(&role->attr);
+    role_cleanup_rule_list(role);
+    cli::mem_free(role);
+    return 0;
+}
+
+int cleanup_role_list(role_list_t *list)
+{
+    if (list == nullptr)
+        return 0;
+    list->head = cli::free_nodes(list->head, [](role_entry_t *r) { cleanup_role_entry(r); });
+    list->count = 0;
+    return 0;
+}
