@@ -1,0 +1,109 @@
+// Help entry filtering: the line a help entry would complete, judged without scopes.
+#include <cstdio>
+#include <cstring>
+
+#include "cli_system/match.h"
+#include "cli_system/state.h"
+#include "cli_system/static_role.h"
+#include "decision/static_role.hpp"
+#include "common/trace.hpp"
+#include "decision/decision.hpp"
+#include "decision/reasons.hpp"
+
+namespace cli {
+namespace {
+
+constexpr size_t kMergedMax = CLI_MERGED_CMD_LINE_SIZE - 1;  // characters of a merged line
+// A typed line and an entry that together reach this length are refused outright.
+constexpr size_t kMergeInputLimit = CLI_MERGED_CMD_LINE_SIZE + 1;
+
+// The merged line of the last help check. cmd_line_info refers to it after the check, so it
+// lives with the library rather than on the stack.
+char g_merged_line[CLI_MERGED_CMD_LINE_SIZE];
+
+bool is_blank(char c) noexcept
+{
+    return c == ' ' || c == '\t';
+}
+
+// Length of the line once its last word and the blanks before that word are cut off.
+size_t without_last_word(std::string_view line) noexcept
+{
+    size_t end = line.size();
+    while (end > 0 && !is_blank(line[end - 1]))
+        --end;
+    while (end > 0 && is_blank(line[end - 1]))
+        --end;
+    return end;
+}
+
+}  // namespace
+}  // namespace cli
+
+using namespace cli;
+
+int merge_cmd_line(char *out, const char *line, const char *word)
+{
+    if (out == nullptr)
+        return -1;
+    const std::string_view typed(line != nullptr ? line : "", line != nullptr ? strnlen(line, kMergedMax) : 0);
+    const std::string_view entry = text_view(word);
+
+    const size_t kept = without_last_word(typed);
+    // A first word of one character is replaced by the entry as well.
+    const bool entry_alone = kept <= 1;
+    const size_t merged_len = entry_alone ? entry.size() : kept + 1 + entry.size();
+    if (typed.size() + entry.size() >= kMergeInputLimit || merged_len > kMergedMax) {
+        std::printf("\nExpanded command line too long in merge command line.\n");
+        return -1;
+    }
+    size_t pos = 0;
+    if (!entry_alone) {
+        std::memmove(out, typed.data(), kept);
+        pos = kept;
+        out[pos++] = ' ';
+    }
+    if (!entry.empty())
+        std::memmove(out + pos, entry.data(), entry.size());
+    out[merged_len] = '\0';
+    return 0;
+}
+
+int check_help_entry_permission(const cli_role_parse_info_t *info)
+{
+    ensure_scratch_tables();
+    if (info == nullptr)
+        return CLI_PERM_DENY;
+    // A line that cannot be merged is judged as an empty line.
+    g_merged_line[0] = '\0';
+    merge_cmd_line(g_merged_line, info->cmd_str, info->help_str);
+    const char *merged = g_merged_line;
+
+    if (is_exit_cmd(merged))
+        return CLI_PERM_PERMIT;
+    const uint32_t static_role = info->static_role;
+    if (check_state_dep_static_role(static_role, nullptr, 0) != 1) {
+        CLI_TRACE_ROLE("Return deny: state dependant static role\n");
+        return CLI_PERM_DENY;
+    }
+    if ((static_role & cli_user_static_role & kCliTypeMask) == 0) {
+        CLI_TRACE_ROLE("User not right CLI type: 0x%x cmd: 0x%x\n", cli_user_static_role, static_role);
+        return CLI_PERM_INVALID;
+    }
+    if (check_static_role_permit(static_role & kLow24Mask, info->cmd_type, merged) == 1) {
+        CLI_TRACE_ROLE("Return permit: static role\n");
+        return CLI_PERM_PERMIT;
+    }
+    if (check_static_role_terminal_deny(static_role, info->cmd_type) != 1) {
+        CLI_TRACE_ROLE("Return deny: terminal deny\n");
+        return CLI_PERM_DENY;
+    }
+
+    const char *fq_cmd = info->fq_cmd != nullptr ? info->fq_cmd : "";
+    CLI_TRACE_ROLE("\nCheck help entry for merged cmd: '%s', fq cmd: '%s'\n", merged, fq_cmd);
+    // Help entries are judged without scopes: cmd_attr_info names none (as between checks).
+    reset_scope_table(cmd_attr_info);
+    reset_cmd_line_info();
+    set_cmd_line_info(merged, fq_cmd, info->cmd_type, 0, static_role);
+    return check_role_list_permission() == CLI_PERM_PERMIT ? CLI_PERM_PERMIT : CLI_PERM_DENY;
+}
