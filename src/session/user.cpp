@@ -1,0 +1,60 @@
+// Who the session user is: the name from the shell's switch, the start-up argument or the
+// password database, and the change to that user's id.
+#include <cstdio>
+#include <cstdlib>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include "cli_system/state.h"
+#include "common/util.hpp"
+#include "session/user.hpp"
+
+namespace {
+
+constexpr size_t kUserNameMax = sizeof effective_user - 1;  // 127
+
+void keep_name(const char *name) noexcept
+{
+    cli::copy_field(effective_user, sizeof effective_user, cli::text_view(name), kUserNameMax);
+}
+
+}  // namespace
+
+namespace cli {
+
+bool settle_user_name(const char *user) noexcept
+{
+    effective_user[0] = '\0';
+    if (g_cli_role_username != nullptr && g_cli_role_username[0] != '\0') {
+        keep_name(g_cli_role_username);
+        return true;
+    }
+    if (user != nullptr && user[0] != '\0') {
+        keep_name(user);
+        return true;
+    }
+    const struct passwd *pw = ::getpwuid(::geteuid());
+    if (pw == nullptr) {
+        std::fputs("Error getting passwd file entry.\n", stdout);
+        return false;
+    }
+    keep_name(pw->pw_name);
+    return true;
+}
+
+void change_to_user_id(const char *name) noexcept
+{
+    const struct passwd *pw = ::getpwnam(name);
+    if (pw == nullptr)
+        return;
+    if (::setuid(pw->pw_uid) == 0)
+        return;
+    // Going on would run the session with the identity the process had, which may be a
+    // more powerful one; falling into forced mode would grant network-admin. End it.
+    std::printf("Cannot change to the user id of %s.\n", name);
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+}  // namespace cli
