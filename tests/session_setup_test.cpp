@@ -421,6 +421,11 @@ TEST_F(SessionSetup, ProcessTakesTheUsersId)
     expect_continued(r);
     EXPECT_EQ(r["uid"], uid);
     EXPECT_EQ(r["roles"], "1 Default role, 10 role-a");
+    if (geteuid() == 0) {
+        // A root process also gives up root's group and supplementary groups.
+        EXPECT_EQ(r["gid"], std::to_string(pw->pw_gid));
+        EXPECT_EQ((" " + r["groups"] + " ").find(" 0 "), std::string::npos) << r["groups"];
+    }
 }
 
 TEST_F(SessionSetup, RefusedUserIdChangeEndsTheProcessWithStatusOne)

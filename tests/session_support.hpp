@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -351,6 +353,19 @@ inline std::string escaped(std::string_view s)
 }
 
 // One line per fact, "key=value".
+// The process's supplementary group ids, ascending, separated by blanks.
+inline std::string supplementary_groups()
+{
+    std::vector<gid_t> ids(static_cast<size_t>(::getgroups(0, nullptr) + 1));
+    const int n = ::getgroups(static_cast<int>(ids.size()), ids.data());
+    ids.resize(n < 0 ? 0 : static_cast<size_t>(n));
+    std::sort(ids.begin(), ids.end());
+    std::string text;
+    for (gid_t g : ids)
+        text += (text.empty() ? "" : " ") + std::to_string(g);
+    return text;
+}
+
 inline std::string session_report()
 {
     std::ostringstream o;
@@ -376,6 +391,8 @@ inline std::string session_report()
     o << "name_count=" << ush_user_roles.count << "\n";
     o << "cli_groups=" << cli_group_names() << "\n";
     o << "uid=" << ::getuid() << "\n";
+    o << "gid=" << ::getgid() << "\n";
+    o << "groups=" << supplementary_groups() << "\n";
     o << "env.PRIVILEGE_LEVEL=" << env_or_unset("PRIVILEGE_LEVEL") << "\n";
     o << "env.CURR_PRIV_LEVEL=" << env_or_unset("CURR_PRIV_LEVEL") << "\n";
     o << "stdin_rest=" << escaped(rest_of_stdin()) << "\n";

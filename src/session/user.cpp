@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -43,12 +44,23 @@ bool settle_user_name(const char *user) noexcept
     return true;
 }
 
+// Takes on the user's whole identity: supplementary groups and group id first (they can no
+// longer be changed once the user id is dropped), then the user id. A process that already
+// runs as the user keeps its groups.
+bool take_identity(const struct passwd &pw) noexcept
+{
+    if (::getuid() == pw.pw_uid && ::geteuid() == pw.pw_uid)
+        return true;
+    return ::initgroups(pw.pw_name, pw.pw_gid) == 0 && ::setgid(pw.pw_gid) == 0 && ::setuid(pw.pw_uid) == 0;
+}
+
 void change_to_user_id(const char *name) noexcept
 {
     const struct passwd *pw = ::getpwnam(name);
     if (pw == nullptr)
         return;
-    if (::setuid(pw->pw_uid) == 0)
+    const struct passwd entry = *pw;  // initgroups may reuse the database's static storage
+    if (take_identity(entry))
         return;
     // Going on would run the session with the identity the process had, which may be a
     // more powerful one; falling into forced mode would grant network-admin. End it.
