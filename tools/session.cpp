@@ -1,0 +1,470 @@
+#include "session.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "scope_table.hpp"
+
+namespace policy {
+namespace {
+
+// ---- the wire between child and parent: 32-bit words and length-prefixed texts ----
+
+class WireOut {
+public:
+    void u32(uint32_t v) { buf_.append(reinterpret_cast<const char *>(&v), sizeof v); }
+    void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
+    void str(std::string_view s)
+    {
+        u32(static_cast<uint32_t>(s.size()));
+        buf_.append(s);
+    }
+    const std::string &data() const noexcept { return buf_; }
+
+private:
+    std::string buf_;
+};
+
+class WireIn {
+public:
+    explicit WireIn(std::string_view data) : data_(data) {}
+    bool u32(uint32_t &v)
+    {
+        if (data_.size() - pos_ < sizeof v)
+            return fail();
+        std::memcpy(&v, data_.data() + pos_, sizeof v);
+        pos_ += sizeof v;
+        return true;
+    }
+    bool i32(int &v)
+    {
+        uint32_t u = 0;
+        if (!u32(u))
+            return false;
+        v = static_cast<int32_t>(u);
+        return true;
+    }
+    bool str(std::string &s)
+    {
+        uint32_t n = 0;
+        if (!u32(n) || data_.size() - pos_ < n)
+            return fail();
+        s.assign(data_.data() + pos_, n);
+        pos_ += n;
+        return true;
+    }
+    bool at_end() const noexcept { return pos_ == data_.size(); }
+    bool ok() const noexcept { return ok_; }
+
+private:
+    bool fail()
+    {
+        ok_ = false;
+        return false;
+    }
+    std::string_view data_;
+    size_t pos_ = 0;
+    bool ok_ = true;
+};
+
+enum Record : uint32_t { kSetup = 1, kReply = 2, kFeatures = 3, kEnd = 4 };
+
+void put_explanation(WireOut &w, const Explanation &ex)
+{
+    w.u32(ex.available);
+    w.str(ex.stage);
+    w.str(ex.summary);
+    w.i32(ex.decided);
+    w.u32(static_cast<uint32_t>(ex.roles.size()));
+    for (const RoleOutcome &o : ex.roles) {
+        w.str(o.role);
+        w.u32(o.role_id);
+        w.str(o.verdict);
+        w.u32(o.has_rule);
+        w.u32(o.rule_id);
+        w.str(o.rule);
+        w.i32(o.match);
+        w.u32(o.scope_refused);
+    }
+}
+
+bool get_explanation(WireIn &r, Explanation &ex)
+{
+    uint32_t available = 0, n = 0;
+    if (!r.u32(available) || !r.str(ex.stage) || !r.str(ex.summary) || !r.i32(ex.decided) || !r.u32(n))
+        return false;
+    ex.available = available != 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        RoleOutcome o;
+        uint32_t has_rule = 0, refused = 0;
+        if (!r.str(o.role) || !r.u32(o.role_id) || !r.str(o.verdict) || !r.u32(has_rule) || !r.u32(o.rule_id) ||
+            !r.str(o.rule) || !r.i32(o.match) || !r.u32(refused))
+            return false;
+        o.has_rule = has_rule != 0;
+        o.scope_refused = refused != 0;
+        ex.roles.push_back(std::move(o));
+    }
+    return true;
+}
+
+// ---- the child ----
+
+bool write_all(int fd, const std::string &data)
+{
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// What the library printed on standard output (the capture file) since offset.
+std::string captured_since(off_t from, off_t &to)
+{
+    std::fflush(stdout);
+    to = ::lseek(STDOUT_FILENO, 0, SEEK_CUR);
+    std::string out;
+    if (to <= from)
+        return out;
+    out.resize(static_cast<size_t>(to - from));
+    ssize_t n = ::pread(STDOUT_FILENO, out.data(), out.size(), from);
+    out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return out;
+}
+
+off_t capture_offset()
+{
+    std::fflush(stdout);
+    return ::lseek(STDOUT_FILENO, 0, SEEK_CUR);
+}
+
+void enter_mode(const ModePath &mode)
+{
+    cli_user_static_role_rem(CLI_SR_CONFIG_TERMINAL | CLI_SR_CONFIG_SESSION);
+    if (uint32_t bits = user_mode_bits(mode); bits != 0)
+        cli_user_static_role_add(bits);
+    cli_platform_set_config_session(CLI_PLATFORM_SESSION_CONFIG_SYNC, mode.kind == ConfigKind::Sync);
+}
+
+// One question to the library.
+int ask(const Request &req, std::string &reason)
+{
+    AttrTable table;
+    if (!fill_command_table(*table.get(), req.scope)) {
+        reason = "out of memory while building the command's scope table";
+        return 0;
+    }
+    char err[CLI_PERM_REASON_SIZE] = "";
+    cli_role_parse_info_t info;
+    init_cli_role_parse_info(&info);
+    int code = 0;
+    if (req.kind == RequestKind::Help) {
+        const std::string fq = fq_mode_part(req.mode);
+        set_cli_role_parse_info(&info, CLI_CMD_TYPE_HELP, req.command.c_str(), fq.c_str(), req.entry.c_str(),
+                                table.get(), req.mask, err);
+        set_cli_role_chmode_info(&info, nullptr);
+        code = check_help_entry_permission(&info);
+    } else {
+        const std::string fq = fq_command(req.mode, req.command);
+        set_cli_role_parse_info(&info, CLI_CMD_TYPE_EXEC, req.command.c_str(), fq.c_str(), nullptr, table.get(),
+                                req.mask, err);
+        set_cli_role_chmode_info(&info, req.chmode ? "sub-mode" : nullptr);
+        code = check_user_permission(&info);
+        if (code != CLI_PERM_PERMIT)
+            reason = err;
+    }
+    return code;
+}
+
+Explanation explain(const Request &req, int code)
+{
+    char *buf = nullptr;
+    size_t len = 0;
+    FILE *trace = ::open_memstream(&buf, &len);
+    if (trace == nullptr) {
+        Explanation ex;
+        ex.summary = "no memory for the trace";
+        return ex;
+    }
+    g_cli_lib_debug_fp = trace;
+    g_cli_lib_debug_filter = CLI_TRACE_BIT_ROLE;
+    std::string ignored;
+    const int traced = ask(req, ignored);
+    g_cli_lib_debug_filter = 0;
+    g_cli_lib_debug_fp = nullptr;
+    std::fclose(trace);
+    const std::string text(buf != nullptr ? buf : "", len);
+    std::free(buf);
+    if (traced != code) {
+        Explanation ex;
+        ex.summary = "the traced check gave another result";
+        return ex;
+    }
+    char merged[CLI_MERGED_CMD_LINE_SIZE] = "";
+    std::string_view command = req.command;
+    if (req.kind == RequestKind::Help && merge_cmd_line(merged, req.command.c_str(), req.entry.c_str()) == 0)
+        command = merged;
+    return explain_check(parse_trace(text), cli_role_list, code, command, cli_user_static_role);
+}
+
+void put_features(WireOut &w)
+{
+    std::vector<FeatureGrade> grades;
+    comp_index_entry_t entry;
+    std::memset(&entry, 0, sizeof entry);
+    int defaulted = 0;
+    comp_entry_t *table = nullptr;
+    int32_t count = 0;
+    get_best_comp_index_by_name(&entry, 0, &defaulted, &table, &count);
+    for (int guard = 0; defaulted && entry.first_entry != UINT32_MAX && guard < 1000; ++guard) {
+        FeatureGrade g;
+        g.name = entry.name;
+        g.grade = role_has_feature_perm(entry.name);
+        if (table != nullptr && count > 0 && entry.first_entry < static_cast<uint32_t>(count)) {
+            const uint32_t id = table[entry.first_entry].comp_id;
+            const comp_info_entry_t *info = table == comp_table_core  ? comp_table_core_info
+                                            : table == comp_table_eth ? comp_table_eth_info
+                                            : table == comp_table_fc  ? comp_table_fc_info
+                                                                      : nullptr;
+            const uint32_t features = table == comp_table_core  ? COMP_CORE_FEATURE_COUNT
+                                      : table == comp_table_eth ? COMP_ETH_FEATURE_COUNT
+                                                                : COMP_FC_FEATURE_COUNT;
+            if (info != nullptr && id < features)
+                g.description = info[id].description;
+        }
+        grades.push_back(std::move(g));
+        get_next_best_comp_index_by_name(&entry, &table, &count);
+    }
+    w.u32(kFeatures);
+    w.u32(static_cast<uint32_t>(grades.size()));
+    for (const FeatureGrade &g : grades) {
+        w.str(g.name);
+        w.i32(g.grade);
+        w.str(g.description);
+    }
+}
+
+[[noreturn]] void child(int out_fd, int capture_fd, const std::string &store, const std::string &user,
+                        const std::vector<Request> &requests, bool features)
+{
+    int null_in = ::open("/dev/null", O_RDONLY);
+    if (null_in >= 0) {
+        ::dup2(null_in, STDIN_FILENO);
+        ::close(null_in);
+    }
+    ::dup2(capture_fd, STDOUT_FILENO);
+    ::setenv(CLI_ROLE_STORE_ENV, store.c_str(), 1);
+    for (const char *name : {USH_ENV_CURR_PRIV_LEVEL, USH_ENV_PRIVILEGE_LEVEL, USH_ENV_ROLES, USH_ENV_IS_SWITCHTO,
+                             USH_ENV_PYTHON_ROLES, USH_ENV_VDC_ID})
+        ::unsetenv(name);
+
+    ush_role_names_t listed;
+    std::memset(&listed, 0, sizeof listed);
+    const int store_roles = get_roles_for_user(0, user.c_str(), &listed) == 0 ? listed.count : -1;
+
+    std::vector<char> name(user.begin(), user.end());
+    name.push_back('\0');
+    g_cli_role_username = name.data();
+    ush_init_user_role_info(0, name.data());
+    cli_user_static_role_redundancy(1); // the active supervisor
+
+    off_t mark = 0;
+    WireOut w;
+    w.u32(kSetup);
+    w.str(captured_since(0, mark));
+    w.i32(store_roles);
+    w.u32(cli_user_static_role);
+    const role_entry_t *head = cli_role_list != nullptr ? cli_role_list->head : nullptr;
+    uint32_t n = 0;
+    for (const role_entry_t *r = head; r != nullptr; r = r->next)
+        ++n;
+    w.u32(n);
+    for (const role_entry_t *r = head; r != nullptr; r = r->next) {
+        w.str(r->name);
+        w.u32(r->id);
+    }
+    for (const Request &req : requests) {
+        enter_mode(req.mode);
+        Reply reply;
+        const off_t before = capture_offset();
+        reply.code = ask(req, reply.reason);
+        reply.notes = captured_since(before, mark);
+        if (req.explain)
+            reply.explanation = explain(req, reply.code);
+        w.u32(kReply);
+        w.i32(reply.code);
+        w.str(reply.reason);
+        w.str(reply.notes);
+        put_explanation(w, reply.explanation);
+    }
+    if (features)
+        put_features(w);
+    w.u32(kEnd);
+    std::fflush(stdout);
+    const bool sent = write_all(out_fd, w.data());
+    ::_exit(sent ? 0 : 3);
+}
+
+// ---- the parent ----
+
+std::string read_all(int fd)
+{
+    std::string data;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        data.append(buf, static_cast<size_t>(n));
+    }
+    return data;
+}
+
+std::string read_capture(FILE *capture)
+{
+    std::string out;
+    std::rewind(capture);
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, capture)) > 0)
+        out.append(buf, n);
+    return out;
+}
+
+bool decode(const std::string &data, size_t expected, bool features, SessionResult &result)
+{
+    WireIn r(data);
+    uint32_t tag = 0, n = 0;
+    if (!r.u32(tag) || tag != kSetup || !r.str(result.setup_output) || !r.i32(result.store_roles) ||
+        !r.u32(result.static_role) || !r.u32(n))
+        return false;
+    for (uint32_t i = 0; i < n; ++i) {
+        std::pair<std::string, uint32_t> role;
+        if (!r.str(role.first) || !r.u32(role.second))
+            return false;
+        result.roles.push_back(std::move(role));
+    }
+    for (size_t i = 0; i < expected; ++i) {
+        Reply reply;
+        if (!r.u32(tag) || tag != kReply || !r.i32(reply.code) || !r.str(reply.reason) || !r.str(reply.notes) ||
+            !get_explanation(r, reply.explanation))
+            return false;
+        result.replies.push_back(std::move(reply));
+    }
+    if (features) {
+        if (!r.u32(tag) || tag != kFeatures || !r.u32(n))
+            return false;
+        for (uint32_t i = 0; i < n; ++i) {
+            FeatureGrade g;
+            if (!r.str(g.name) || !r.i32(g.grade) || !r.str(g.description))
+                return false;
+            result.features.push_back(std::move(g));
+        }
+    }
+    return r.u32(tag) && tag == kEnd && r.at_end();
+}
+
+std::string exit_text(int status)
+{
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return "the library ended the session (exit status 0); what it printed follows";
+    if (WIFEXITED(status))
+        return "the session ended with exit status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status))
+        return "the session was ended by signal " + std::to_string(WTERMSIG(status));
+    return "the session ended";
+}
+
+} // namespace
+
+Request command_request(const ModePath &mode, const std::string &command, std::optional<uint32_t> mask,
+                        std::optional<bool> chmode, bool explain)
+{
+    const CommandModel model = model_command(mode, command);
+    Request req;
+    req.kind = RequestKind::Command;
+    req.mode = mode;
+    req.command = command;
+    req.mask = mask.value_or(model.mask);
+    req.chmode = chmode.value_or(model.enters_submode);
+    req.scope = command_scope(mode, command);
+    req.explain = explain;
+    return req;
+}
+
+Request help_request(const ModePath &mode, const std::string &line, const std::string &entry,
+                     std::optional<uint32_t> mask, bool explain)
+{
+    // A line too long to merge is judged as the library judges it: on an empty line.
+    char merged[CLI_MERGED_CMD_LINE_SIZE] = "";
+    if (line.size() + entry.size() >= CLI_MERGED_CMD_LINE_SIZE ||
+        merge_cmd_line(merged, line.c_str(), entry.c_str()) != 0)
+        merged[0] = '\0';
+    Request req;
+    req.kind = RequestKind::Help;
+    req.mode = mode;
+    req.command = line;
+    req.entry = entry;
+    req.mask = mask.value_or(model_command(mode, merged).mask);
+    req.explain = explain;
+    return req;
+}
+
+SessionResult run_session(const std::string &store, const std::string &user, const std::vector<Request> &requests,
+                          bool features)
+{
+    SessionResult result;
+    FILE *capture = std::tmpfile();
+    int fds[2];
+    if (capture == nullptr || ::pipe(fds) != 0) {
+        result.failure = std::string("cannot start a session: ") + std::strerror(errno);
+        if (capture != nullptr)
+            std::fclose(capture);
+        return result;
+    }
+    std::fflush(nullptr); // nothing buffered may be written twice
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        result.failure = std::string("cannot start a session: ") + std::strerror(errno);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        std::fclose(capture);
+        return result;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        child(fds[1], ::fileno(capture), store, user, requests, features);
+    }
+    ::close(fds[1]);
+    const std::string data = read_all(fds[0]);
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (clean && decode(data, requests.size(), features, result)) {
+        result.started = true;
+    } else {
+        result = SessionResult();
+        result.setup_output = read_capture(capture);
+        result.failure = "session set-up for user '" + user + "' failed: " + exit_text(status);
+    }
+    std::fclose(capture);
+    return result;
+}
+
+} // namespace policy

@@ -1,0 +1,54 @@
+// Small text helpers shared by the configuration parser, the policy file reader and the
+// command model: words with their columns, number lists, VRF names.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config_model.hpp"
+
+namespace policy {
+
+// One blank-separated word of a line and its 1-based column.
+struct Word {
+    std::string_view text;
+    int column = 0;
+};
+
+bool is_blank(char c) noexcept;
+std::string_view trim(std::string_view s) noexcept;
+// The words of a line, split at spaces and tabs.
+std::vector<Word> split_words(std::string_view line);
+// The rest of the line from the word's start, trailing blanks removed.
+std::string_view rest_of_line(std::string_view line, const Word &from) noexcept;
+// True when the text holds a control character (below 0x20, or 0x7F).
+bool has_control_char(std::string_view s) noexcept;
+
+// A failed parse of a piece of text: what was expected, and the 0-based offset in the text
+// where it went wrong.
+struct TextError {
+    size_t offset = 0;
+    std::string message;
+};
+
+// A decimal number without sign, at most max.
+std::optional<uint32_t> parse_number(std::string_view s, uint32_t max) noexcept;
+// A number in decimal or, with 0x, hexadecimal (32 bits).
+std::optional<uint32_t> parse_mask(std::string_view s) noexcept;
+
+// "1-10,20, 30" into ranges, each within [min, max]. Blanks around the commas and dashes
+// are allowed. `what` names the numbers in messages ("VLAN", "VSAN").
+bool parse_number_list(std::string_view text, uint32_t min, uint32_t max, std::string_view what,
+                       std::vector<NumberRange> &out, TextError &error);
+
+// Whether the text is a VRF name: 1 to 31 characters among letters, digits and - _ . :
+bool is_vrf_name(std::string_view s) noexcept;
+constexpr size_t kMaxVrfName = 31;
+
+// JSON string literal of the text (quotes included).
+std::string json_string(std::string_view s);
+
+} // namespace policy
