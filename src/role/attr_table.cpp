@@ -1,5 +1,6 @@
 // The scope attribute table: VSAN set, VLAN mask, interface list and VRF list of a role or a
 // command; initialisation, copy, comparison and release.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -114,8 +115,13 @@ int init_role_attribute_bitset(role_attr_table_t *table)
 
 role_intf_range_entry_t *get_new_intf_list_entry(uint32_t capacity)
 {
-    const size_t size = sizeof(role_intf_range_entry_t) + size_t{capacity} * sizeof(role_intf_range_t);
-    auto *entry = static_cast<role_intf_range_entry_t *>(cli::mem_calloc(1, size));
+    // A capacity whose size does not fit a size_t (possible on 32-bit hosts) is as
+    // unsatisfiable as a failed allocation: never allocate a wrapped-around small block.
+    constexpr size_t max_capacity = (SIZE_MAX - sizeof(role_intf_range_entry_t)) / sizeof(role_intf_range_t);
+    auto *entry = size_t{capacity} > max_capacity
+                      ? nullptr
+                      : static_cast<role_intf_range_entry_t *>(cli::mem_calloc(
+                            1, sizeof(role_intf_range_entry_t) + size_t{capacity} * sizeof(role_intf_range_t)));
     if (entry == nullptr) {
         std::fputs("Out of memory. Cannot create new role interface list.\n", stdout);
         return nullptr;
