@@ -7,6 +7,7 @@
 #include "common/trace.hpp"
 #include "decision/decision.hpp"
 #include "decision/reasons.hpp"
+#include "match/eval_scope.hpp"
 
 namespace cli {
 namespace {
@@ -78,6 +79,8 @@ int check_role_list_permission() noexcept
         return CLI_PERM_PERMIT;
 
     int result = CLI_PERM_DENY;
+    // Every pattern of every rule is matched against the same command: cut it once.
+    const RuleEvalScope shared_matches;
     if (cli_role_list != nullptr) {
         for (role_entry_t *role : nodes(cli_role_list->head)) {
             if (check_rule_list_permission(role->rules) != kRolePermits)

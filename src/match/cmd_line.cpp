@@ -7,6 +7,8 @@
 #include "cli_system/match.h"
 #include "common/trace.hpp"
 #include "common/util.hpp"
+#include "match/cmd_line.hpp"
+#include "match/eval_scope.hpp"
 
 cmd_line_info_t cmd_line_info = {};
 
@@ -85,6 +87,7 @@ const char *or_null(const char *s) noexcept
 
 void reset_cmd_line_info(void)
 {
+    cli::command_changed();
     cmd_line_info.cmd_class = CMD_CLASS_NONE;
     cmd_line_info.cmd_access = CMD_ACCESS_NONE;
     std::memset(cmd_line_info.keyword, 0, sizeof cmd_line_info.keyword);
@@ -96,6 +99,7 @@ void reset_cmd_line_info(void)
 int set_cmd_line_info(const char *cmd_str, const char *fq_cmd, uint32_t cmd_type, uint32_t is_chmode,
                       uint32_t static_role)
 {
+    cli::command_changed();
     const char *fq = fq_cmd;
     if (cmd_type == CLI_CMD_TYPE_HELP) {
         // Joined in a scratch copy first: either text may already live in the help buffer.
@@ -154,7 +158,7 @@ int classify_cmd_line(const char *cmd_str, const char *fq_cmd)
 
 int cmd_access_allows(uint32_t rule_type)
 {
-    return cmd_line_info.cmd_access != CMD_ACCESS_NONE && cmd_line_info.cmd_access <= rule_type ? 1 : 0;
+    return cli::access_allows(rule_type) ? 1 : 0;
 }
 
 int cmd_access_kind(uint32_t access)

@@ -19,6 +19,25 @@ bool keyword_form(const keyword_expansion_entry_t &row, std::string_view word) n
 // as the configuration kind is read, also when the command is then not recognised.
 std::optional<size_t> expand_config(std::string_view text, uint32_t &mode) noexcept;
 
+// The first letter of every form of "configure" (0 when the shortest form is empty).
+inline char configure_lead() noexcept
+{
+    return keyword_expansion_table[KEYWORD_ID_CONFIGURE].abbreviation[0];
+}
+
+// True when word is a form of "configure" (row 0 of keyword_expansion_table).
+bool is_configure_word(std::string_view word) noexcept;
+
+// A configure command as patterns usually begin ("config t ;", "conf t ;", "config s ;",
+// "config sync ;"): its length, separator included, and its mode.
+struct KnownConfigure {
+    size_t length;
+    uint32_t mode;
+};
+// The known configure command that text begins with (at its first character), if any:
+// expand_config of such a text gives its mode and the position just after it.
+std::optional<KnownConfigure> known_configure(std::string_view text) noexcept;
+
 // "config t", "config sync" or "config s" for a mode of expand_config.
 std::string_view config_step_text(uint32_t mode) noexcept;
 

@@ -1,20 +1,16 @@
 // Rule dispatch: whether one rule covers the command in cmd_line_info, by the rule's type
 // and what it names.
-#include <cstring>
 #include <string_view>
 
 #include "cli_system/dispatch.h"
 #include "cli_system/match.h"
 #include "common/util.hpp"
+#include "match/cmd_line.hpp"
 #include "match/dispatch_names.hpp"
+#include "match/eval_scope.hpp"
+#include "match/pattern.hpp"
 
 namespace {
-
-// A rule text that fills its field without a terminating NUL names nothing.
-bool text_terminated(const rule_entry_t &rule) noexcept
-{
-    return std::memchr(rule.rule_str, '\0', sizeof rule.rule_str) != nullptr;
-}
 
 bool starts_with_verb_of_other_scope(const char *cmd) noexcept
 {
@@ -32,7 +28,9 @@ int match_by_entity(const rule_entry_t &rule) noexcept
     case ROLE_RULE_ENTITY_FEATURE_GROUP:
         return match_comp_group_rule(&rule);
     case ROLE_RULE_ENTITY_COMMAND:
-        return match_cmd_rule(&rule);
+        if (cli::CutCommand *cmd = cli::scoped_command(false))
+            return cli::cut_pattern_status(rule.rule_str, sizeof rule.rule_str, *cmd);
+        return cli::match_pattern_field(rule.rule_str, sizeof rule.rule_str, false);
     case ROLE_RULE_ENTITY_ALL:
         return CLI_MATCH_FULL;
     default:  // an SNMP object, or nothing a command can match
@@ -44,18 +42,29 @@ int match_access_scope(const rule_entry_t &rule) noexcept
 {
     if (rule.entity == ROLE_RULE_ENTITY_SCOPE_EXEC && starts_with_verb_of_other_scope(cmd_line_info.cmd_str))
         return CLI_MATCH_NONE;
-    if (cli::is_ruk_component_name(cli::bounded_view(rule.rule_str)))
+    const std::string_view word = cli::bounded_view(rule.rule_str);
+    if (cli::is_ruk_component_name(word))
         return match_comp_rule(role_convert_to_component_rule(&rule));
-    return match_rule_pattern(role_convert_to_ruk_rule(&rule)->rule_str, 1);
+    if (cli::eval_scope_applies()) {
+        // The rule's command pattern, built where it is matched; the library's conversion
+        // entry is written once, for the last such rule, when the evaluation ends.
+        char pattern[ROLE_RULE_STR_SIZE];
+        const std::string_view text = cli::ruk_pattern(rule.entity, word, pattern);
+        cli::defer_ruk_conversion(&rule);
+        return cli::match_pattern(text, true);
+    }
+    const rule_entry_t *converted = role_convert_to_ruk_rule(&rule);
+    return cli::match_pattern(cli::bounded_view(converted->rule_str), true);
 }
 
 }  // namespace
 
 int match_rule_entry(const rule_entry_t *rule)
 {
-    if (rule == nullptr || !cmd_access_allows(rule->type))
+    if (rule == nullptr || !cli::access_allows(rule->type))
         return CLI_MATCH_NONE;
-    if (rule->entity != ROLE_RULE_ENTITY_ALL && !text_terminated(*rule))
+    // A rule for every command reads no text; any other needs a terminated one.
+    if (rule->entity != ROLE_RULE_ENTITY_ALL && !cli::field_terminated(rule->rule_str))
         return CLI_MATCH_NONE;
     if (rule->type == ROLE_RULE_TYPE_ACCESS_SCOPE)
         return match_access_scope(*rule);
@@ -64,7 +73,7 @@ int match_rule_entry(const rule_entry_t *rule)
 
 int match_cmd_rule(const rule_entry_t *rule)
 {
-    if (rule == nullptr || !text_terminated(*rule))
+    if (rule == nullptr || !cli::field_terminated(rule->rule_str))
         return CLI_MATCH_NONE;
-    return match_rule_pattern(rule->rule_str, 0);
+    return cli::match_pattern_field(rule->rule_str, sizeof rule->rule_str, false);
 }

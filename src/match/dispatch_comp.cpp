@@ -9,18 +9,16 @@
 #include "cli_system/match.h"
 #include "common/trace.hpp"
 #include "common/util.hpp"
+#include "match/cmd_line.hpp"
+#include "match/eval_scope.hpp"
+#include "match/pattern.hpp"
 
 namespace {
 
 // A rule text that fills its field without a terminating NUL names nothing.
 bool rule_text_terminated(const rule_entry_t *rule) noexcept
 {
-    return rule != nullptr && std::memchr(rule->rule_str, '\0', sizeof rule->rule_str) != nullptr;
-}
-
-bool entry_text_terminated(const comp_entry_t &entry) noexcept
-{
-    return std::memchr(entry.text, '\0', sizeof entry.text) != nullptr;
+    return rule != nullptr && cli::field_terminated(rule->rule_str);
 }
 
 // Status of one component entry; false when the entry does not apply to the command.
@@ -28,7 +26,8 @@ bool match_one_entry(const comp_entry_t &entry, uint32_t access, int &status) no
 {
     if (entry.access != access && entry.access != COMP_ACCESS_BOTH)
         return false;
-    if (!entry_text_terminated(entry))
+    // An entry whose text fills its field without a terminating NUL names nothing.
+    if (!cli::field_terminated(entry.text))
         return false;
     switch (entry.match_kind) {
     case COMP_MATCH_KEYWORD:
@@ -38,11 +37,51 @@ bool match_one_entry(const comp_entry_t &entry, uint32_t access, int &status) no
     case COMP_MATCH_PATTERN:
         CLI_TRACE_ROLE("Component regex match: '%s' vs. '%s'\n", entry.text,
                        cmd_line_info.fq_cmd ? cmd_line_info.fq_cmd : "");
-        status = match_rule_pattern(entry.text, 1);
+        status = cli::match_pattern_field(entry.text, sizeof entry.text, true);
         return true;
     default:
         return false;
     }
+}
+
+// Whether match_comp_entries prints a complaint about these arguments.
+bool entries_valid(const comp_entry_t *table, int32_t count, int32_t first_entry) noexcept
+{
+    return table != nullptr && count >= 0 && first_entry >= 0;
+}
+
+}  // namespace
+
+namespace {
+
+// match_comp_entries on the scope's cut of the command: the same walk, each pattern against
+// the shared cut, the keyword read once.
+int scoped_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_entry, cli::CutCommand &cmd) noexcept
+{
+    const uint32_t access = static_cast<uint32_t>(cmd_access_kind(cmd_line_info.cmd_access));
+    const bool online_help = cmd.match_type == CLI_MATCH_TYPE_HELP;
+    bool counted = false;
+    int status = CLI_MATCH_NONE;
+    const uint32_t feature = table[first_entry].comp_id;
+    for (int32_t i = first_entry; i < count && table[i].comp_id == feature; ++i) {
+        const comp_entry_t &entry = table[i];
+        if ((entry.access != access && entry.access != COMP_ACCESS_BOTH) || !cli::field_terminated(entry.text))
+            continue;
+        if (entry.match_kind == COMP_MATCH_KEYWORD) {
+            status = cli::scoped_keyword_match(entry.text);
+        } else if (entry.match_kind == COMP_MATCH_PATTERN) {
+            if (!counted) {
+                cli::note_pattern_matched(true);
+                counted = true;
+            }
+            status = cli::cut_pattern_status(entry.text, sizeof entry.text, cmd);
+        } else {
+            continue;
+        }
+        if (status == CLI_MATCH_FULL || (status == CLI_MATCH_PARTIAL && online_help))
+            break;
+    }
+    return status;
 }
 
 }  // namespace
@@ -57,11 +96,13 @@ int match_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_e
         std::fputs("Invalid feature table index.", stdout);
         return CLI_MATCH_NONE;
     }
+    if (first_entry >= count)
+        return CLI_MATCH_NONE;
+    if (cli::CutCommand *cmd = cli::peek_scoped_command(true))
+        return scoped_comp_entries(table, count, first_entry, *cmd);
     const uint32_t access = static_cast<uint32_t>(cmd_access_kind(cmd_line_info.cmd_access));
     const bool online_help = cmd_line_info.cmd_type == 2;
     int status = CLI_MATCH_NONE;
-    if (first_entry >= count)
-        return status;
     const uint32_t feature = table[first_entry].comp_id;
     for (int32_t i = first_entry; i < count && table[i].comp_id == feature; ++i) {
         if (!match_one_entry(table[i], access, status))
@@ -72,11 +113,16 @@ int match_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_e
     return status;
 }
 
+// Within one rule evaluation a feature or a group always gives the same status, so each is
+// matched once and then remembered by name (tracing off only: a traced match traces again).
 int match_comp_rule(const rule_entry_t *rule)
 {
     if (!rule_text_terminated(rule))
         return CLI_MATCH_NONE;
     const char *name = rule->rule_str;
+    const std::string_view key = cli::bounded_view(rule->rule_str);
+    if (const auto known = cli::memo_find(cli::MemoKind::Feature, key))
+        return *known;
     comp_entry_t *table = nullptr;
     comp_info_entry_t *info = nullptr;
     int32_t count = 0;
@@ -85,7 +131,11 @@ int match_comp_rule(const rule_entry_t *rule)
         std::printf("Can't find feature name %s\n", name);
         return CLI_MATCH_NONE;
     }
-    return match_comp_entries(table, count, first);
+    const uint32_t served = cli::patterns_served();
+    const int status = match_comp_entries(table, count, first);
+    if (entries_valid(table, count, first))
+        cli::memo_store(cli::MemoKind::Feature, key, status, cli::patterns_served() != served);
+    return status;
 }
 
 int match_comp_group_rule(const rule_entry_t *rule)
@@ -93,11 +143,16 @@ int match_comp_group_rule(const rule_entry_t *rule)
     if (!rule_text_terminated(rule))
         return CLI_MATCH_NONE;
     const char *name = rule->rule_str;
+    const std::string_view key = cli::bounded_view(rule->rule_str);
+    if (const auto known = cli::memo_find(cli::MemoKind::Group, key))
+        return *known;
     const cli_comp_group_entry_t *group = find_comp_group_entry(name);
     if (group == nullptr) {
         std::printf("Can't find feature group name %s\n", name);
         return CLI_MATCH_NONE;
     }
+    const uint32_t served = cli::patterns_served();
+    bool complained = false;
     int status = CLI_MATCH_NONE;
     for (uint32_t k = 0; k < group->feature_count; ++k) {
         const cli_comp_group_feature_t &feature = group->features[k];
@@ -107,11 +162,16 @@ int match_comp_group_rule(const rule_entry_t *rule)
         int32_t count = 0;
         if (get_comp_table_by_type(static_cast<int>(feature.type), &table, &count) != 0 || table == nullptr) {
             std::printf("Invalid feature type %d\n", static_cast<int>(feature.type));
+            complained = true;
             break;
         }
-        status = match_comp_entries(table, count, static_cast<int32_t>(feature.first_entry));
+        const int32_t first = static_cast<int32_t>(feature.first_entry);
+        complained = complained || !entries_valid(table, count, first);
+        status = match_comp_entries(table, count, first);
         if (status == CLI_MATCH_FULL)
             break;
     }
+    if (!complained)
+        cli::memo_store(cli::MemoKind::Group, key, status, cli::patterns_served() != served);
     return status;
 }

@@ -1,13 +1,14 @@
 // Access-scope rules rewritten as the rules they stand for: a command-pattern rule (verb
 // and feature word) or, for the features that an access scope names as a whole, a feature
 // rule. Each conversion writes into its own library-owned entry.
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
 #include "cli_system/dispatch.h"
 #include "common/util.hpp"
 #include "match/dispatch_names.hpp"
+#include "match/eval_scope.hpp"
 
 namespace {
 
@@ -35,8 +36,36 @@ std::string_view scope_verb(uint32_t entity) noexcept
 
 }  // namespace
 
+namespace cli {
+
+std::string_view ruk_pattern(uint32_t entity, std::string_view text, char *out) noexcept
+{
+    // "verb *" for every feature, "verb text *" for one; cut at kConvertedTextMax characters.
+    size_t len = 0;
+    auto append = [&](std::string_view s) noexcept {
+        const size_t n = std::min(s.size(), kConvertedTextMax - len);
+        std::memcpy(out + len, s.data(), n);
+        len += n;
+    };
+    const std::string_view verb = scope_verb(entity);
+    if (text == "*") {
+        append(verb);
+        append(" *");
+    } else if (!text.empty()) {
+        append(verb);
+        append(" ");
+        append(text);
+        append(" *");
+    }
+    out[len] = '\0';
+    return {out, len};
+}
+
+}  // namespace cli
+
 rule_entry_t *role_convert_to_ruk_rule(const rule_entry_t *rule)
 {
+    cli::ruk_conversion_written();
     std::memset(&ruk_rule_entry, 0, sizeof ruk_rule_entry);
     if (rule == nullptr)
         return &ruk_rule_entry;
@@ -44,15 +73,7 @@ rule_entry_t *role_convert_to_ruk_rule(const rule_entry_t *rule)
     ruk_rule_entry.perm = rule->perm;
     ruk_rule_entry.type = rule->type;
     ruk_rule_entry.entity = rule->entity;
-    const std::string_view verb = scope_verb(rule->entity);
-    const std::string_view text = cli::bounded_view(rule->rule_str);
-    constexpr size_t size = kConvertedTextMax + 1;
-    char *out = ruk_rule_entry.rule_str;
-    if (text == "*")
-        std::snprintf(out, size, "%.*s *", static_cast<int>(verb.size()), verb.data());
-    else if (!text.empty())
-        std::snprintf(out, size, "%.*s %.*s *", static_cast<int>(verb.size()), verb.data(),
-                      static_cast<int>(text.size()), text.data());
+    (void)cli::ruk_pattern(rule->entity, cli::bounded_view(rule->rule_str), ruk_rule_entry.rule_str);
     return &ruk_rule_entry;
 }
 

@@ -2,6 +2,7 @@
 // of the commands it covers.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "cli_system/role.h"
@@ -30,5 +31,10 @@ inline bool is_ruk_component_name(std::string_view text) noexcept
             return true;
     return false;
 }
+
+// Writes the command pattern that an access-scope rule of this entity and text stands for
+// into out (ROLE_RULE_STR_SIZE bytes: at most 127 characters and a NUL) and returns it: the
+// text of role_convert_to_ruk_rule.
+std::string_view ruk_pattern(uint32_t entity, std::string_view text, char *out) noexcept;
 
 }  // namespace cli

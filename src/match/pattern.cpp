@@ -7,6 +7,8 @@
 #include "cli_system/match.h"
 #include "common/trace.hpp"
 #include "common/util.hpp"
+#include "match/eval_scope.hpp"
+#include "match/config_keyword.hpp"
 #include "match/steps.hpp"
 #include "match/token.hpp"
 
@@ -31,8 +33,8 @@ const char *trace_ptr(std::string_view s) noexcept
 // been typed of the command word.
 bool word_fits(std::string_view pattern_word, std::string_view cmd_word, int match_type) noexcept
 {
-    return match_type == CLI_MATCH_TYPE_HELP ? pattern_word.starts_with(cmd_word)
-                                             : cmd_word.starts_with(pattern_word);
+    return match_type == CLI_MATCH_TYPE_HELP ? begins_with(pattern_word, cmd_word)
+                                             : begins_with(cmd_word, pattern_word);
 }
 
 // Entered with the pattern reader on a "*". A "*" before a word W swallows as many command
@@ -98,7 +100,7 @@ int match_step(std::string_view pat, std::string_view cmd, int match_type) noexc
         case StepState::Compare:
             if (word_fits(p.text(), c.text(), match_type)) {
                 state = StepState::Advance;
-            } else if (p.text().size() < c.text().size() && c.text().starts_with(p.text())) {
+            } else if (p.text().size() < c.text().size() && begins_with(c.text(), p.text())) {
                 // Online help on a command word longer than the pattern word: only a
                 // wildcard right after the pattern word can take the rest of it.
                 p.next();
@@ -136,20 +138,17 @@ int match_step(std::string_view pat, std::string_view cmd, int match_type) noexc
     }
 }
 
-int match_steps(std::string_view pattern, const StepViews &pat, const StepViews &cmd, int match_type,
-                bool is_chmode) noexcept
+namespace {
+
+// The status after the steps were compared: i steps matched with the given status, the
+// pattern having pat_count steps. A pattern naming a sub-mode covers the commands inside it,
+// a trailing ";" confines it to its own steps, a command may lead into a pattern's mode path.
+int filter_status(std::string_view pattern, size_t pat_count, const StepViews &cmd, size_t i, int status,
+                  int match_type, bool is_chmode) noexcept
 {
-    const size_t limit = std::min({pat.count, cmd.count, size_t{CMD_ELEM_MAX}});
-    int status = CLI_MATCH_NONE;
-    size_t i = 0;
-    for (; i < limit; ++i) {
-        status = match_step(pat.steps[i], cmd.steps[i], match_type);
-        if (status == CLI_MATCH_NONE)
-            break;
-    }
     // Steps beyond the kept ones are never compared: when both sides have more, nothing
     // can be said about them.
-    if (pat.overflow() && cmd.overflow())
+    if (pat_count > CMD_ELEM_MAX && cmd.overflow())
         status = CLI_MATCH_NONE;
 
     std::string_view trimmed = pattern;
@@ -161,17 +160,17 @@ int match_steps(std::string_view pattern, const StepViews &pat, const StepViews 
     CLI_TRACE_ROLE("last idx:%d match status:%d online help match:%s cmd line count:%d regex count:%d is "
                    "chmode:%d\n",
                    static_cast<int>(i), status, match_type == CLI_MATCH_TYPE_HELP ? "yes" : "no",
-                   static_cast<int>(cmd.count), static_cast<int>(pat.count), is_chmode ? 1 : 0);
+                   static_cast<int>(cmd.count), static_cast<int>(pat_count), is_chmode ? 1 : 0);
 
     if (cmd.count > i) {
         // The command lies deeper than the pattern: a pattern naming a sub-mode covers the
         // commands inside it, unless a trailing ";" confines it to its own steps.
         if (!(i > 1 && !confined))
             status = CLI_MATCH_NONE;
-    } else if (pat.count == i && is_chmode) {
+    } else if (pat_count == i && is_chmode) {
         if (confined)
             status = CLI_MATCH_NONE;
-    } else if (pat.count > i) {
+    } else if (pat_count > i) {
         // The command leads into the pattern's mode path; a command without any step leads
         // nowhere.
         if (status != CLI_MATCH_NONE)
@@ -179,6 +178,197 @@ int match_steps(std::string_view pattern, const StepViews &pat, const StepViews 
     }
     CLI_TRACE_ROLE("filtered match status:%d\n", status);
     return status;
+}
+
+}  // namespace
+
+int match_steps(std::string_view pattern, const StepViews &pat, const StepViews &cmd, int match_type,
+                bool is_chmode) noexcept
+{
+    const size_t limit = std::min({pat.count, cmd.count, size_t{CMD_ELEM_MAX}});
+    int status = CLI_MATCH_NONE;
+    size_t i = 0;
+    for (; i < limit; ++i) {
+        status = match_step(pat.steps[i], cmd.steps[i], match_type);
+        if (status == CLI_MATCH_NONE)
+            break;
+    }
+    return filter_status(pattern, pat.count, cmd, i, status, match_type, is_chmode);
+}
+
+namespace {
+
+// A character that begins a word token wherever it stands first in a step: a word character
+// that is neither a step separator nor an end of line ("|", ">", "<CR>").
+bool opens_word(char c) noexcept
+{
+    return is_word_char(c) && c != ';' && c != '|' && c != '>' && c != '<';
+}
+
+// match_step of the configuration step of a configure command (mode 1 to 3) against the
+// command's first step, worked out once per evaluation.
+int config_step_status(CutCommand &cmd, uint32_t mode, int match_type) noexcept
+{
+    const size_t m = mode >= 1 && mode <= 3 ? mode - 1 : 0;
+    int &known = cmd.config_status[m][match_type == CLI_MATCH_TYPE_HELP ? 1 : 0];
+    if (known < 0)
+        known = match_step(config_step_text(mode), cmd.steps.steps[0], match_type);
+    return known;
+}
+
+// The word at p is a form of "configure".
+[[gnu::noinline]] bool word_is_configure(const char *p, const char *end) noexcept
+{
+    const char *w = p;
+    while (w < end && is_word_char(*w))
+        ++w;
+    return is_configure_word({p, static_cast<size_t>(w - p)});
+}
+
+// The words of a pattern step from pos on, read straight from the text as the token reader
+// would read them, against the words the command step opens with: false when a pair cannot
+// fit, which ends match_step of the step with no match; true when the step must be compared
+// in full (a token other than a plain word, or the command's words run out). With
+// first_step, a first word that may be a configure command (to become the configuration
+// step) decides nothing. The text may be a whole field: reading stops at its NUL.
+//
+// Each pair is compared as match_step compares two words: in full matching the command word
+// must begin with the pattern word; in online help the pattern word must begin with the
+// command word, failing which a shorter pattern word that the command word begins with
+// leaves the answer to the token after it. The pattern word is compared as it is read.
+bool step_words_may_fit(std::string_view text, size_t pos, const LeadWords &cmd_lead, int match_type,
+                        bool first_step) noexcept
+{
+    const char *p = text.data() + pos;
+    const char *const end = text.data() + text.size();
+    const bool help = match_type == CLI_MATCH_TYPE_HELP;
+    for (size_t k = 0; k < cmd_lead.count; ++k) {
+        while (p < end && is_blank(*p))
+            ++p;
+        if (p == end || !opens_word(*p))
+            return true;
+        if (first_step && k == 0 && (configure_lead() == '\0' || *p == configure_lead()) &&
+            word_is_configure(p, end))
+            return true;
+        const std::string_view cw = cmd_lead.words[k];
+        size_t i = 0;
+        for (; p + i < end && is_word_char(p[i]); ++i) {
+            if (i == cw.size()) {
+                if (!help)
+                    return false;  // the pattern word is the longer one
+                // The pattern word begins with the command word: read the rest of it.
+                while (p + i < end && is_word_char(p[i]))
+                    ++i;
+                break;
+            }
+            if (p[i] != cw[i])
+                return false;
+        }
+        if (help && i < cw.size())
+            return true;  // a shorter pattern word: the token after it decides
+        p += i;
+    }
+    return true;
+}
+
+// False when the pattern certainly gives 0 against the command, seen from the words its
+// first steps open with: a first step that fails ends every match with 0. A pattern that
+// begins with a known configure command has the configuration step (whose status against
+// the command's first step is worked out once) and then its second step.
+bool pattern_may_match(std::string_view pattern, CutCommand &cmd, int match_type) noexcept
+{
+    size_t pos = 0;
+    while (pos < pattern.size() && is_blank(pattern[pos]))
+        ++pos;
+    // Every known configure command begins with "conf".
+    if (pos < pattern.size() && pattern[pos] == 'c')
+        if (const auto form = known_configure(pattern.substr(pos))) {
+            if (config_step_status(cmd, form->mode, match_type) == CLI_MATCH_NONE)
+                return false;
+            return cmd.steps.count < 2 ||
+                   step_words_may_fit(pattern, pos + form->length, cmd.lead[1], match_type, false);
+        }
+    return step_words_may_fit(pattern, pos, cmd.lead[0], match_type, true);
+}
+
+int lazily_after_first_word(std::string_view pattern, CutCommand &cmd, int match_type, bool is_chmode) noexcept
+{
+    // A step that fails, or no step compared at all, leaves the status 0 whatever the
+    // filter says: the rest of the pattern need not even be cut.
+    PatternStepReader reader(pattern);
+    const StepViews &steps = cmd.steps;
+    const size_t limit = std::min(steps.count, size_t{CMD_ELEM_MAX});
+    int status = CLI_MATCH_NONE;
+    size_t i = 0;
+    size_t pat_count = 0;
+    std::string_view step;
+    while (i < limit && reader.next(step)) {
+        ++pat_count;
+        if (i == 0 && reader.config_mode() != 0) {
+            status = config_step_status(cmd, reader.config_mode(), match_type);
+        } else if (!step_words_may_fit(step, 0, cmd.lead[i], match_type, false)) {
+            return CLI_MATCH_NONE;
+        } else {
+            status = match_step(step, steps.steps[i], match_type);
+        }
+        if (status == CLI_MATCH_NONE)
+            return CLI_MATCH_NONE;
+        ++i;
+    }
+    if (status == CLI_MATCH_NONE)
+        return CLI_MATCH_NONE;
+    while (reader.next(step))
+        ++pat_count;
+    return filter_status(pattern, pat_count, steps, i, status, match_type, is_chmode);
+}
+
+int match_type_of_check() noexcept
+{
+    return cmd_line_info.cmd_type == CLI_CMD_TYPE_HELP ? CLI_MATCH_TYPE_HELP : CLI_MATCH_TYPE_FULL;
+}
+
+// The match of a pattern without a shared cut: cut the command, store its steps, compare.
+int match_pattern_alone(std::string_view pattern, bool strip_no) noexcept
+{
+    StepViews cmd;
+    split_fq_steps(text_view(cmd_line_info.fq_cmd), strip_no, cmd);
+    store_steps(cmd_line_info.cmd_elems, cmd);
+    cmd_elems_stored();
+    StepViews pat;
+    split_pattern_steps(pattern, pat);
+    return match_steps(pattern, pat, cmd, match_type_of_check(), cmd_line_info.is_chmode != 0);
+}
+
+}  // namespace
+
+int match_pattern_lazily(std::string_view pattern, CutCommand &cmd, int match_type, bool is_chmode) noexcept
+{
+    if (cmd.steps.count == 0 || !pattern_may_match(pattern, cmd, match_type))
+        return CLI_MATCH_NONE;
+    return lazily_after_first_word(pattern, cmd, match_type, is_chmode);
+}
+
+int match_pattern(std::string_view pattern, bool strip_no) noexcept
+{
+    if (CutCommand *cmd = scoped_command(strip_no))
+        return match_pattern_lazily(pattern, *cmd, match_type_of_check(), cmd_line_info.is_chmode != 0);
+    return match_pattern_alone(pattern, strip_no);
+}
+
+int cut_pattern_status(const char *field, size_t size, CutCommand &cmd) noexcept
+{
+    // The first words are read from the field as it stands; only a pattern that gets past
+    // them is measured.
+    if (cmd.steps.count == 0 || !pattern_may_match({field, size}, cmd, cmd.match_type))
+        return CLI_MATCH_NONE;
+    return lazily_after_first_word(bounded_view(field, size), cmd, cmd.match_type, cmd.is_chmode);
+}
+
+int match_pattern_field(const char *field, size_t size, bool strip_no) noexcept
+{
+    if (CutCommand *cmd = scoped_command(strip_no))
+        return cut_pattern_status(field, size, *cmd);
+    return match_pattern_alone(bounded_view(field, size), strip_no);
 }
 
 }  // namespace cli
@@ -190,15 +380,7 @@ int match_cmd_elem(const char *pattern_step, const char *cmd_step, int match_typ
 
 int match_rule_pattern(const char *pattern, int strip_no)
 {
-    cli::StepViews cmd;
-    cli::split_fq_steps(cli::text_view(cmd_line_info.fq_cmd), strip_no != 0, cmd);
-    cli::store_steps(cmd_line_info.cmd_elems, cmd);
-
-    const std::string_view text = cli::text_view(pattern);
-    cli::StepViews pat;
-    cli::split_pattern_steps(text, pat);
-    const int match_type = cmd_line_info.cmd_type == CLI_CMD_TYPE_HELP ? CLI_MATCH_TYPE_HELP : CLI_MATCH_TYPE_FULL;
-    return cli::match_steps(text, pat, cmd, match_type, cmd_line_info.is_chmode != 0);
+    return cli::match_pattern(cli::text_view(pattern), strip_no != 0);
 }
 
 int cli_regex_match(const char *pattern, const char *fq_cmd)

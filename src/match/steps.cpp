@@ -77,39 +77,67 @@ void split_fq_steps(std::string_view fq, bool strip_no, StepViews &out) noexcept
     }
 }
 
+PatternStepReader::PatternStepReader(std::string_view pattern) noexcept : text_(pattern)
+{
+    size_t pos = 0;
+    while (pos < text_.size() && is_blank(text_[pos]))
+        ++pos;
+    uint32_t mode = 0;
+    if (const auto after = expand_config(text_.substr(pos), mode)) {
+        config_ = config_step_text(mode);
+        config_pending_ = true;
+        config_mode_ = mode;
+        pos += *after;
+    }
+    piece_ = pos_ = pos;
+}
+
+// A cut is a ";" after a blank; a ";" that opens a piece (just after a cut, or at the very
+// start of the text) is dropped; any other ";" stays inside its step.
+bool PatternStepReader::next(std::string_view &step) noexcept
+{
+    if (config_pending_) {
+        config_pending_ = false;
+        step = config_;
+        return true;
+    }
+    while (pos_ < text_.size()) {
+        const size_t i = text_.find(';', pos_);
+        if (i == std::string_view::npos) {
+            pos_ = text_.size();
+            break;
+        }
+        if (i > pos_)
+            piece_start_ = false;
+        pos_ = i + 1;
+        if (i > 0 && is_blank(text_[i - 1])) {
+            const size_t begin = piece_;
+            piece_ = i + 1;
+            piece_start_ = true;
+            if (i > begin) {
+                step = text_.substr(begin, i - begin);
+                return true;
+            }
+        } else if (piece_start_) {
+            piece_ = i + 1;
+            piece_start_ = false;
+        }
+    }
+    if (piece_ < text_.size()) {
+        step = text_.substr(piece_);
+        piece_ = text_.size();
+        return true;
+    }
+    return false;
+}
+
 void split_pattern_steps(std::string_view pattern, StepViews &out) noexcept
 {
     out.count = 0;
-    size_t pos = 0;
-    while (pos < pattern.size() && is_blank(pattern[pos]))
-        ++pos;
-    uint32_t mode = 0;
-    if (const auto after = expand_config(pattern.substr(pos), mode)) {
-        out.push(config_step_text(mode));
-        pos += *after;
-    }
-
-    // A cut is a ";" after a blank; a ";" that opens a piece (just after a cut, or at the
-    // very start of the text) is dropped; any other ";" stays inside its step.
-    size_t piece = pos;
-    bool piece_start = true;
-    for (size_t i = pos; i < pattern.size(); ++i) {
-        if (pattern[i] != ';') {
-            piece_start = false;
-            continue;
-        }
-        if (i > 0 && is_blank(pattern[i - 1])) {
-            if (i > piece)
-                out.push(pattern.substr(piece, i - piece));
-            piece = i + 1;
-            piece_start = true;
-        } else if (piece_start) {
-            piece = i + 1;
-            piece_start = false;
-        }
-    }
-    if (piece < pattern.size())
-        out.push(pattern.substr(piece));
+    PatternStepReader reader(pattern);
+    std::string_view step;
+    while (reader.next(step))
+        out.push(step);
 }
 
 void store_steps(cmd_elem_list_t &list, const StepViews &steps) noexcept

@@ -39,6 +39,27 @@ void split_fq_steps(std::string_view fq_cmd, bool strip_no, StepViews &out) noex
 // becomes the configuration step.
 void split_pattern_steps(std::string_view pattern, StepViews &out) noexcept;
 
+// Gives a rule pattern's steps one after another, as split_pattern_steps cuts them, so that
+// a matcher that stops at the first step that fails never reads the rest of the pattern.
+class PatternStepReader {
+public:
+    explicit PatternStepReader(std::string_view pattern) noexcept;
+    // The next step, or false when the pattern has no more.
+    bool next(std::string_view &step) noexcept;
+    // CLI_CONFIG_MODE_* when the first step is the configuration step of a configure
+    // command at the pattern's start, else 0.
+    uint32_t config_mode() const noexcept { return config_mode_; }
+
+private:
+    std::string_view text_;
+    std::string_view config_;  // the configuration step, until it has been given
+    bool config_pending_ = false;
+    uint32_t config_mode_ = 0;
+    size_t piece_ = 0;         // start of the step being read
+    size_t pos_ = 0;           // where reading goes on
+    bool piece_start_ = true;  // nothing but dropped ";" read since the step began
+};
+
 // Writes the kept steps into an element list, each cut at 128 characters; the elements
 // after them are made empty.
 void store_steps(cmd_elem_list_t &list, const StepViews &steps) noexcept;

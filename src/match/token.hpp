@@ -46,6 +46,17 @@ inline bool is_blank(char c) noexcept
     return c == ' ' || c == '\t';
 }
 
+// s begins with p. Words are short: a byte loop beats a call to memcmp.
+inline bool begins_with(std::string_view s, std::string_view p) noexcept
+{
+    if (p.size() > s.size())
+        return false;
+    for (size_t i = 0; i < p.size(); ++i)
+        if (s[i] != p[i])
+            return false;
+    return true;
+}
+
 class TokenReader {
 public:
     TokenReader() noexcept = default;

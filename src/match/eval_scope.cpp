@@ -1,0 +1,269 @@
+// The state shared by the matches of one rule evaluation.
+#include "match/eval_scope.hpp"
+
+#include <cstring>
+
+#include "cli_system/dispatch.h"
+#include "cli_system/match.h"
+#include "common/trace.hpp"
+#include "common/util.hpp"
+#include "match/token.hpp"
+
+namespace cli {
+
+namespace {
+
+// Remembered statuses: open addressing over a power-of-two table, emptied by one word.
+constexpr size_t kMemoSlots = 64;
+
+struct MemoSlot {
+    MemoKind kind;
+    uint8_t len;
+    bool matched_patterns;
+    int status;
+    char name[ROLE_RULE_STR_SIZE - 1];
+};
+
+struct EvalState {
+    bool armed = false;
+    bool stale = false;        // the command changed since the scope began: nothing is shared
+    bool cut = false;
+    const char *fq = nullptr;  // cmd_line_info.fq_cmd when the scope began
+    CutCommand cmd[2];         // [0] as cut, [1] with a leading "no " of the last step dropped
+    int last_strip = -1;       // strip_no of the last match served, -1 when none is owed
+    bool unstripped_served = false;  // a match with strip_no 0 was served since the last store
+    uint32_t served = 0;
+    const rule_entry_t *ruk_rule = nullptr;  // conversion owed when the scope ends
+    uint64_t memo_used = 0;                  // bit i: slot i holds a status
+    MemoSlot memo[kMemoSlots];
+    bool keyword_read = false;
+    std::string_view keyword;  // cmd_line_info.keyword
+    int help_verb = 0;         // help_verb_match()
+};
+
+EvalState g_eval;
+
+void read_lead_words(std::string_view step, LeadWords &lead) noexcept
+{
+    lead.count = 0;
+    TokenReader reader(step);
+    while (lead.count < kLeadWordsMax && reader.next() == TokenType::Word)
+        lead.words[lead.count++] = reader.text();
+}
+
+// Fills the cut's words; from_steps gives the lead words of every step but the last, when
+// the two cuts share them.
+void prepare(CutCommand &c, const CutCommand *from_steps) noexcept
+{
+    c.match_type = cmd_line_info.cmd_type == CLI_CMD_TYPE_HELP ? CLI_MATCH_TYPE_HELP : CLI_MATCH_TYPE_FULL;
+    c.is_chmode = cmd_line_info.is_chmode != 0;
+    const size_t kept = c.steps.kept();
+    for (size_t i = 0; i < kept; ++i) {
+        if (from_steps != nullptr && i + 1 < kept)
+            c.lead[i] = from_steps->lead[i];
+        else
+            read_lead_words(c.steps.steps[i], c.lead[i]);
+    }
+    for (auto &mode : c.config_status)
+        mode[0] = mode[1] = -1;
+}
+
+void cut_command() noexcept
+{
+    split_fq_steps(text_view(g_eval.fq), false, g_eval.cmd[0].steps);
+    g_eval.cmd[1].steps = g_eval.cmd[0].steps;
+    StepViews &stripped = g_eval.cmd[1].steps;
+    // As split_fq_steps drops it: only from a last step that is kept.
+    if (stripped.count > 0 && !stripped.overflow()) {
+        std::string_view &last = stripped.steps[stripped.count - 1];
+        if (last.starts_with("no "))
+            last.remove_prefix(3);
+    }
+    prepare(g_eval.cmd[0], nullptr);
+    prepare(g_eval.cmd[1], &g_eval.cmd[0]);
+    g_eval.cut = true;
+}
+
+void note_served(int strip) noexcept
+{
+    g_eval.last_strip = strip;
+    if (strip == 0)
+        g_eval.unstripped_served = true;
+    ++g_eval.served;
+}
+
+// Names of features and groups differ mostly in length and in their first and last letters.
+size_t memo_hash(MemoKind kind, std::string_view name) noexcept
+{
+    if (name.empty())
+        return static_cast<size_t>(kind);
+    const auto first = static_cast<unsigned char>(name.front());
+    const auto last = static_cast<unsigned char>(name.back());
+    const uint32_t h = (static_cast<uint32_t>(name.size()) * 31u + first) * 31u + last + static_cast<uint32_t>(kind) * 17u;
+    return (h ^ (h >> 6)) & (kMemoSlots - 1);
+}
+
+}  // namespace
+
+RuleEvalScope::RuleEvalScope() noexcept
+{
+    if (g_eval.armed)
+        return;
+    owner_ = true;
+    g_eval.armed = true;
+    g_eval.stale = false;
+    g_eval.cut = false;
+    g_eval.fq = cmd_line_info.fq_cmd;
+    g_eval.last_strip = -1;
+    g_eval.unstripped_served = false;
+    g_eval.ruk_rule = nullptr;
+    g_eval.memo_used = 0;
+    g_eval.keyword_read = false;
+}
+
+// Writes what the matches so far owe: the element list and the conversion entry.
+void flush_owed() noexcept
+{
+    // The list ends byte for byte as match-by-match stores would leave it. The two cuts differ
+    // only in the last step, where the one with "no " covers the other completely; so what
+    // remains of an earlier unstripped store after a stripped one is reproduced by making
+    // both stores, in that order.
+    if (g_eval.last_strip == 1 && g_eval.unstripped_served)
+        store_steps(cmd_line_info.cmd_elems, g_eval.cmd[0].steps);
+    if (g_eval.last_strip >= 0)
+        store_steps(cmd_line_info.cmd_elems, g_eval.cmd[g_eval.last_strip].steps);
+    g_eval.last_strip = -1;
+    g_eval.unstripped_served = false;
+    if (const rule_entry_t *rule = g_eval.ruk_rule) {
+        g_eval.ruk_rule = nullptr;
+        (void)role_convert_to_ruk_rule(rule);
+    }
+}
+
+RuleEvalScope::~RuleEvalScope()
+{
+    if (!owner_)
+        return;
+    flush_owed();
+    g_eval.armed = false;
+    g_eval.stale = false;
+    g_eval.cut = false;
+    g_eval.memo_used = 0;
+}
+
+void command_changed() noexcept
+{
+    if (!g_eval.armed || g_eval.stale)
+        return;
+    flush_owed();
+    g_eval.stale = true;
+}
+
+bool eval_scope_applies() noexcept
+{
+    return g_eval.armed && !g_eval.stale && !trace_on(CLI_TRACE_BIT_ROLE) && cmd_line_info.fq_cmd == g_eval.fq;
+}
+
+CutCommand *scoped_command(bool strip_no) noexcept
+{
+    if (!eval_scope_applies())
+        return nullptr;
+    if (!g_eval.cut)
+        cut_command();
+    note_served(strip_no ? 1 : 0);
+    return &g_eval.cmd[strip_no ? 1 : 0];
+}
+
+CutCommand *peek_scoped_command(bool strip_no) noexcept
+{
+    if (!eval_scope_applies())
+        return nullptr;
+    if (!g_eval.cut)
+        cut_command();
+    return &g_eval.cmd[strip_no ? 1 : 0];
+}
+
+void note_pattern_matched(bool strip_no) noexcept
+{
+    note_served(strip_no ? 1 : 0);
+}
+
+int scoped_keyword_match(const char *word) noexcept
+{
+    if (!eval_scope_applies())
+        return keyword_match(word);
+    if (!g_eval.keyword_read) {
+        g_eval.keyword = bounded_view(cmd_line_info.keyword);
+        g_eval.help_verb = help_verb_match();
+        g_eval.keyword_read = true;
+    }
+    // The word equals the keyword when it holds the keyword's characters and ends there; the
+    // comparison stops at the first difference, so a shorter word is never read past its end.
+    if (word != nullptr) {
+        const std::string_view kw = g_eval.keyword;
+        size_t i = 0;
+        while (i < kw.size() && word[i] == kw[i])
+            ++i;
+        if (i == kw.size() && word[i] == '\0')
+            return CLI_MATCH_FULL;
+    }
+    return g_eval.help_verb;
+}
+
+void cmd_elems_stored() noexcept
+{
+    g_eval.last_strip = -1;
+    g_eval.unstripped_served = false;
+}
+
+uint32_t patterns_served() noexcept
+{
+    return g_eval.served;
+}
+
+void defer_ruk_conversion(const rule_entry_t *rule) noexcept
+{
+    g_eval.ruk_rule = rule;
+}
+
+void ruk_conversion_written() noexcept
+{
+    g_eval.ruk_rule = nullptr;
+}
+
+std::optional<int> memo_find(MemoKind kind, std::string_view name) noexcept
+{
+    if (g_eval.memo_used == 0 || !eval_scope_applies())
+        return std::nullopt;
+    for (size_t n = 0, i = memo_hash(kind, name); n < kMemoSlots; ++n, i = (i + 1) & (kMemoSlots - 1)) {
+        if ((g_eval.memo_used & (uint64_t{1} << i)) == 0)
+            return std::nullopt;
+        const MemoSlot &slot = g_eval.memo[i];
+        if (slot.kind == kind && slot.len == name.size() && std::memcmp(slot.name, name.data(), name.size()) == 0) {
+            if (slot.matched_patterns)
+                note_served(1);
+            return slot.status;
+        }
+    }
+    return std::nullopt;
+}
+
+void memo_store(MemoKind kind, std::string_view name, int status, bool matched_patterns) noexcept
+{
+    if (!eval_scope_applies() || name.size() > sizeof(MemoSlot::name))
+        return;
+    for (size_t n = 0, i = memo_hash(kind, name); n < kMemoSlots; ++n, i = (i + 1) & (kMemoSlots - 1)) {
+        if ((g_eval.memo_used & (uint64_t{1} << i)) != 0)
+            continue;
+        MemoSlot &slot = g_eval.memo[i];
+        slot.kind = kind;
+        slot.len = static_cast<uint8_t>(name.size());
+        slot.matched_patterns = matched_patterns;
+        slot.status = status;
+        std::memcpy(slot.name, name.data(), name.size());
+        g_eval.memo_used |= uint64_t{1} << i;
+        return;
+    }
+}
+
+}  // namespace cli

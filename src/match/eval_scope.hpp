@@ -1,0 +1,107 @@
+// What the matches of one rule evaluation share: the command of cmd_line_info cut into steps
+// once rather than for every pattern, and the status each feature and feature group gave
+// the first time it was matched. Every rule of every role is matched against the same
+// command, so within one evaluation neither changes.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "cli_system/role.h"
+#include "common/util.hpp"
+#include "match/steps.hpp"
+
+namespace cli {
+
+inline constexpr size_t kLeadWordsMax = 16;
+
+// The tokens a command step opens with, for as long as they are words (at most
+// kLeadWordsMax of them).
+struct LeadWords {
+    std::array<std::string_view, kLeadWordsMax> words{};
+    size_t count = 0;
+};
+
+// The command as every pattern of one evaluation meets it.
+struct CutCommand {
+    int match_type;  // CLI_MATCH_TYPE_HELP in online help, else CLI_MATCH_TYPE_FULL
+    bool is_chmode;
+    StepViews steps;
+    std::array<LeadWords, CMD_ELEM_MAX> lead{};
+    // match_step of each configuration step text ("config t", "config sync", "config s",
+    // by mode 1 to 3) against the first step, for full and online-help matching; -1 until
+    // worked out. Patterns that begin with a configure command all compare these texts.
+    int config_status[3][2];
+};
+
+// While one is alive, the matches of one rule evaluation share its state. Everything a match
+// leaves behind comes out as match-by-match evaluation leaves it:
+// - the element list cmd_line_info.cmd_elems, which every pattern match rewrites, is written
+//   when the scope ends, with the steps of the last match (whose strip_no decides whether
+//   the last step keeps a leading "no ");
+// - the library's access-scope conversion entry (role_convert_to_ruk_rule) is written when
+//   the scope ends, from the last access-scope rule matched.
+// The shared state is used only while tracing is off (a traced match cuts, looks up and
+// traces as always) and while cmd_line_info still names the command the scope began with.
+// A scope inside another does nothing.
+class CLI_INTERNAL_EXPORT RuleEvalScope {
+public:
+    RuleEvalScope() noexcept;
+    ~RuleEvalScope();
+    RuleEvalScope(const RuleEvalScope &) = delete;
+    RuleEvalScope &operator=(const RuleEvalScope &) = delete;
+
+private:
+    bool owner_ = false;
+};
+
+// cmd_line_info is being set for another command (reset_cmd_line_info, set_cmd_line_info):
+// what the matches so far owe is written now, and nothing is shared any more until the scope
+// ends.
+void command_changed() noexcept;
+
+// True while a scope's shared state applies.
+bool eval_scope_applies() noexcept;
+
+// The command of cmd_line_info for a pattern match with strip_no, from the scope's cut; null
+// when no scope applies, and the caller cuts and stores the steps itself. A caller that got
+// the cut must not store it: the scope does.
+CutCommand *scoped_command(bool strip_no) noexcept;
+
+// The scope's cut without counting a pattern match: for a caller that matches several
+// patterns with the same strip_no and calls note_pattern_matched before the first.
+CutCommand *peek_scoped_command(bool strip_no) noexcept;
+void note_pattern_matched(bool strip_no) noexcept;
+
+// keyword_match while a scope applies: the keyword and the help-verb status of the command
+// are read once.
+int scoped_keyword_match(const char *word) noexcept;
+
+// A pattern match that stored the element list itself: the scope has nothing to write.
+void cmd_elems_stored() noexcept;
+
+// How many pattern matches the scope has served so far: a feature whose matching changed it
+// has matched patterns.
+uint32_t patterns_served() noexcept;
+
+// The access-scope rule whose conversion the scope writes when it ends.
+void defer_ruk_conversion(const rule_entry_t *rule) noexcept;
+// A conversion entry written now: nothing deferred is owed any more.
+void ruk_conversion_written() noexcept;
+
+// ---- features and feature groups by name ----
+
+enum class MemoKind : uint8_t { Feature, Group };
+
+// The status remembered for the name while a scope applies, or nothing. A hit stands for
+// the whole match it remembers, including the patterns matched on the way (all with
+// strip_no 1, as features match).
+std::optional<int> memo_find(MemoKind kind, std::string_view name) noexcept;
+// Remembers the status of a feature or group whose match printed nothing. Without room, or
+// without a scope, nothing is remembered.
+void memo_store(MemoKind kind, std::string_view name, int status, bool matched_patterns) noexcept;
+
+}  // namespace cli

@@ -1,0 +1,283 @@
+// Shared matching within one rule evaluation (the command cut once, features and groups
+// matched once, the conversion entry and the element list written at the end) against
+// match-by-match evaluation: a traced check takes the match-by-match road, so every check
+// is made twice, untraced and traced, and must leave the same result, reason text,
+// cmd_line_info and conversion entries behind, and print the same.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalogue/cli_comp_group.hpp"
+#include "match/eval_scope.hpp"
+#include "cli_system.h"
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+constexpr uint32_t kUser = 0x01000000u | 0x00004000u | 0x00001000u;  // custom roles, config terminal
+constexpr uint32_t kShow = 0x01000000u | 0x00004000u | 0x022u;
+constexpr uint32_t kExec = 0x01000000u | 0x00004000u | 0x2A2u;
+constexpr uint32_t kConfig = 0x01000000u | 0x00004000u | 0x00001000u | 0x2A2u;
+
+const std::string kExecMode = "\x19" "ex" "\x19";
+const std::string kConfMode = kExecMode + "conf" "\x19";
+
+struct Line {
+    std::string cmd;
+    std::string mode;  // mode path, ending in 0x19
+    uint32_t mask;
+    uint32_t chmode;
+};
+
+// What a check leaves behind that a caller can see.
+struct Outcome {
+    int result = 0;
+    std::string reason;
+    std::string printed;
+    cmd_line_info_t info{};
+    rule_entry_t ruk{};
+    rule_entry_t component{};
+};
+
+class EvalScope : public testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(set_component_index_tables(), 0); }
+
+    void SetUp() override
+    {
+        saved_static_ = cli_user_static_role;
+        saved_list_ = cli_role_list;
+        cli_user_static_role = kUser;
+        init_cli_comp_group_list(nullptr);
+        init_role_list(&roles_);
+        cli_role_list = &roles_;
+        trace_ = std::tmpfile();
+        ASSERT_NE(trace_, nullptr);
+        // The library's conversion entries, read after each check (a conversion of no rule
+        // only clears them and tells where they are).
+        ruk_entry_ = role_convert_to_ruk_rule(nullptr);
+        component_entry_ = role_convert_to_component_rule(nullptr);
+        add_roles();
+    }
+    void TearDown() override
+    {
+        g_cli_lib_debug_filter = 0;
+        g_cli_lib_debug_fp = nullptr;
+        std::fclose(trace_);
+        cli_role_list = saved_list_;
+        cleanup_role_list(&roles_);
+        cli::release_cli_comp_group_list(cli_comp_group_list);
+        cli_user_static_role = saved_static_;
+        reset_cmd_line_info();
+    }
+
+    void add_role(uint32_t id, const std::vector<rule_entry_t> &rules)
+    {
+        role_entry_t *role = get_new_role_entry(id, ("role" + std::to_string(id)).c_str(), "", nullptr);
+        ASSERT_NE(role, nullptr);
+        uint32_t rule_id = static_cast<uint32_t>(rules.size());
+        for (const rule_entry_t &r : rules) {
+            rule_entry_t *rule = get_new_rule_entry(rule_id--, r.perm, r.type, r.entity, r.rule_str);
+            ASSERT_NE(rule, nullptr);
+            insert_role_rule_entry(role, rule);
+        }
+        insert_role_entry(role, &roles_);
+    }
+    static rule_entry_t rule(uint32_t perm, uint32_t type, uint32_t entity, const char *text)
+    {
+        rule_entry_t r{};
+        r.perm = perm;
+        r.type = type;
+        r.entity = entity;
+        std::snprintf(r.rule_str, sizeof r.rule_str, "%s", text);
+        return r;
+    }
+    static rule_entry_t cmd(const char *p, uint32_t perm = ROLE_RULE_PERMIT)
+    {
+        return rule(perm, ROLE_RULE_TYPE_COMMAND, ROLE_RULE_ENTITY_COMMAND, p);
+    }
+    static rule_entry_t scope(uint32_t entity, const char *word, uint32_t perm = ROLE_RULE_PERMIT)
+    {
+        return rule(perm, ROLE_RULE_TYPE_ACCESS_SCOPE, entity, word);
+    }
+    static rule_entry_t feature(uint32_t type, const char *name)
+    {
+        return rule(ROLE_RULE_PERMIT, type, ROLE_RULE_ENTITY_FEATURE, name);
+    }
+
+    // Roles whose rules reach every kind of match: patterns with and without a configure
+    // command, negated commands, access scopes (one naming a whole feature), features seen
+    // in several roles, a feature group, an unknown feature and group (printed each time).
+    void add_roles()
+    {
+        add_role(1, {cmd("show running-config *", ROLE_RULE_DENY), feature(ROLE_RULE_TYPE_READ, "access-list"),
+                     cmd("show interface *"), scope(ROLE_RULE_ENTITY_SCOPE_SHOW, "vlan"),
+                     feature(ROLE_RULE_TYPE_READ, "no-such-feature"), cmd("show ip*")});
+        add_role(2, {rule(ROLE_RULE_PERMIT, ROLE_RULE_TYPE_READ_WRITE, ROLE_RULE_ENTITY_FEATURE_GROUP, "L3"),
+                     scope(ROLE_RULE_ENTITY_SCOPE_CONFIG, "router"), feature(ROLE_RULE_TYPE_READ_WRITE, "access-list"),
+                     cmd("config t ; interface * ; ip access-group *"), cmd("debug ip bgp *"),
+                     rule(ROLE_RULE_PERMIT, ROLE_RULE_TYPE_READ_WRITE, ROLE_RULE_ENTITY_FEATURE_GROUP, "no-such-group")});
+        add_role(3, {cmd("config t ; interface mgmt0 ; *", ROLE_RULE_DENY), cmd("config t ; interface * ;"),
+                     feature(ROLE_RULE_TYPE_READ_WRITE, "interface"), scope(ROLE_RULE_ENTITY_SCOPE_CLEAR, "counters"),
+                     scope(ROLE_RULE_ENTITY_SCOPE_SHOW, "sme"), cmd("conf t ; vlan *"), cmd("config s ; interface *")});
+        add_role(4, {scope(ROLE_RULE_ENTITY_SCOPE_EXEC, "ping"), scope(ROLE_RULE_ENTITY_SCOPE_EXEC, "*"),
+                     cmd("copy * bootflash:*", ROLE_RULE_DENY), feature(ROLE_RULE_TYPE_READ, "access-list"),
+                     cmd("configure terminal ; router ospf *"), cmd("show * brief")});
+    }
+
+    Outcome run(const cli_role_parse_info_t &rec, bool help_entry, bool traced)
+    {
+        g_cli_lib_debug_fp = trace_;
+        g_cli_lib_debug_filter = traced ? CLI_TRACE_BIT_ROLE : 0;
+        Outcome o;
+        char err[CLI_PERM_REASON_SIZE] = "untouched";
+        cli_role_parse_info_t r = rec;
+        r.err_str = err;
+        CaptureStdout();
+        o.result = help_entry ? check_help_entry_permission(&r) : check_user_permission(&r);
+        o.printed = GetCapturedStdout();
+        g_cli_lib_debug_filter = 0;
+        o.reason = err;
+        o.info = cmd_line_info;
+        o.ruk = *ruk_entry_;
+        o.component = *component_entry_;
+        return o;
+    }
+
+    // Runs the record untraced and traced, restoring the conversion entries in between so
+    // that both start from the same state.
+    void expect_same(const cli_role_parse_info_t &rec, bool help_entry, const std::string &what)
+    {
+        reset_cmd_line_info();
+        const Outcome plain = run(rec, help_entry, false);
+        reset_cmd_line_info();
+        const Outcome traced = run(rec, help_entry, true);
+        EXPECT_EQ(plain.result, traced.result) << what;
+        EXPECT_EQ(plain.reason, traced.reason) << what;
+        EXPECT_EQ(plain.printed, traced.printed) << what;
+        EXPECT_EQ(std::memcmp(&plain.info, &traced.info, sizeof plain.info), 0) << what << ": cmd_line_info differs";
+        EXPECT_EQ(std::memcmp(&plain.ruk, &traced.ruk, sizeof plain.ruk), 0) << what << ": conversion entry differs";
+        EXPECT_EQ(std::memcmp(&plain.component, &traced.component, sizeof plain.component), 0)
+            << what << ": component conversion entry differs";
+    }
+
+    role_list_t roles_{};
+    FILE *trace_ = nullptr;
+    const rule_entry_t *ruk_entry_ = nullptr;
+    const rule_entry_t *component_entry_ = nullptr;
+    uint32_t saved_static_ = 0;
+    role_list_t *saved_list_ = nullptr;
+};
+
+const std::vector<Line> kLines = {
+    {"show interface ethernet1/1 brief", kExecMode, kShow, 0},
+    {"show ip access-lists acl1", kExecMode, kShow, 0},
+    {"show ipv6 route", kExecMode, kShow, 0},
+    {"show running-config interface ethernet1/5", kExecMode, kShow, 0},
+    {"show sme cluster", kExecMode, kShow, 0},
+    {"show vlan id 10 | include x", kExecMode, kShow, 0},
+    {"ip access-group acl1 in", kConfMode + "interface ethernet1/1" "\x19", kConfig, 0},
+    {"no ip access-group acl1 in", kConfMode + "interface ethernet1/1" "\x19", kConfig, 0},
+    {"no shutdown", kConfMode + "interface mgmt0" "\x19", kConfig, 0},
+    {"interface ethernet1/1", kConfMode, kConfig, 1},
+    {"router bgp 65000", kConfMode, kConfig, 1},
+    {"no router ospf 1", kConfMode, kConfig, 0},
+    {"vlan 10", kConfMode, kConfig, 1},
+    {"ip access-list acl1", kConfMode, kConfig, 1},
+    {"ping 10.0.0.1", kExecMode, kExec, 0},
+    {"copy running-config bootflash:x", kExecMode, kExec, 0},
+    {"clear counters interface ethernet1/1", kExecMode, kExec, 0},
+    {"debug ip bgp events", kExecMode, kExec, 0},
+    {"configure terminal ; router ospf 1", kExecMode, kExec, 0},
+    {"no debug all", kExecMode, kExec, 0},
+};
+
+TEST_F(EvalScope, CommandChecksLeaveWhatMatchByMatchEvaluationLeaves)
+{
+    for (const uint32_t user : {kUser, kUser ^ 0x00001000u ^ 0x00002000u}) {  // config terminal, session
+        cli_user_static_role = user;
+        for (const uint32_t type : {CLI_CMD_TYPE_EXEC, CLI_CMD_TYPE_HELP}) {
+            for (const Line &l : kLines) {
+                const std::string fq = l.mode + l.cmd;
+                cli_role_parse_info_t rec;
+                init_cli_role_parse_info(&rec);
+                set_cli_role_parse_info(&rec, type, l.cmd.c_str(), fq.c_str(), nullptr, nullptr, l.mask, nullptr);
+                rec.is_chmode = l.chmode;
+                expect_same(rec, false, l.cmd + " type " + std::to_string(type));
+            }
+        }
+    }
+}
+
+TEST_F(EvalScope, HelpEntriesLeaveWhatMatchByMatchEvaluationLeaves)
+{
+    const std::vector<const char *> typed = {"show ", "show ip ", "sh", "clear ", "debug ip ", "ping ", "ip acc"};
+    const std::vector<const char *> words = {"interface", "ip", "route", "bgp", "access-lists", "vlan",
+                                             "counters", "access-group", "sme", "running-config"};
+    const std::vector<std::string> modes = {kExecMode, kConfMode, kConfMode + "interface ethernet1/1" "\x19"};
+    for (const std::string &mode : modes)
+        for (const char *line : typed)
+            for (const char *word : words) {
+                cli_role_parse_info_t rec;
+                init_cli_role_parse_info(&rec);
+                set_cli_role_parse_info(&rec, CLI_CMD_TYPE_HELP, line, mode.c_str(), word, nullptr,
+                                        mode == kExecMode ? kShow : kConfig, nullptr);
+                set_cli_role_chmode_info(&rec, "");
+                expect_same(rec, true, std::string(line) + "+" + word);
+            }
+}
+
+// Patterns matched in turn, with cmd_line_info set for another command half-way, leave the
+// same statuses and element list inside a scope as without one: a scope never serves a
+// command that is no longer the one in cmd_line_info.
+struct Step {
+    const char *pattern;
+    int strip_no;
+};
+
+std::vector<int> match_in_turn(const std::vector<Step> &before, const std::vector<Step> &after,
+                               const std::string &first_fq, const std::string &second_fq, bool scoped)
+{
+    std::vector<int> statuses;
+    reset_cmd_line_info();
+    set_cmd_line_info("x", first_fq.c_str(), CLI_CMD_TYPE_EXEC, 0, kConfig);
+    std::optional<cli::RuleEvalScope> scope;
+    if (scoped)
+        scope.emplace();
+    for (const Step &s : before)
+        statuses.push_back(match_rule_pattern(s.pattern, s.strip_no));
+    reset_cmd_line_info();
+    set_cmd_line_info("y", second_fq.c_str(), CLI_CMD_TYPE_EXEC, 0, kConfig);
+    for (const Step &s : after)
+        statuses.push_back(match_rule_pattern(s.pattern, s.strip_no));
+    return statuses;
+}
+
+TEST_F(EvalScope, CommandSetAnewInsideAScopeIsMatchedAsItIs)
+{
+    const std::string first = kConfMode + "interface ethernet1/1" "\x19" "no ip access-group acl1 in";
+    const std::string second = kConfMode + "router ospf 1";
+    const std::vector<Step> before = {{"config t ; interface * ; ip access-group *", 1},
+                                      {"config t ; interface * ; ip access-group *", 0}};
+    const std::vector<std::vector<Step>> afters = {
+        {},  // nothing matched after the change: the reset list stays as it is
+        {{"config t ; router ospf *", 0}},
+        {{"config t ; router ospf *", 1}, {"config t ; interface *", 0}},
+    };
+    for (const auto &after : afters) {
+        const std::vector<int> alone = match_in_turn(before, after, first, second, false);
+        const cmd_line_info_t alone_info = cmd_line_info;
+        const std::vector<int> scoped = match_in_turn(before, after, first, second, true);
+        const cmd_line_info_t scoped_info = cmd_line_info;
+        EXPECT_EQ(alone, scoped);
+        EXPECT_EQ(std::memcmp(&alone_info, &scoped_info, sizeof alone_info), 0) << after.size() << " after";
+    }
+}
+
+}  // namespace
