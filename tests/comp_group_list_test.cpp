@@ -118,6 +118,32 @@ TEST(CompGroupNames, SeventeenthNameGrowsTheArrayKeepingEveryName)
     free_entry(entry);
 }
 
+TEST(CompGroupNames, AddToAnEntryWithoutNamesArrayGivesItOne)
+{
+    // A caller-built entry may claim room it has no array for: every reader takes it as
+    // empty, and adding a name makes the array instead of writing through the null pointer.
+    struct Case {
+        uint32_t count;
+        uint32_t capacity;
+        std::vector<std::string> names;  // after adding "a"
+    } cases[] = {{0, 16, {"a"}}, {2, 16, {"", "", "a"}}, {0, 0, {"a"}}};
+    for (const Case &c : cases) {
+        comp_group_entry_t *entry = get_new_comp_group_entry(0, "g");
+        ASSERT_NE(entry, nullptr);
+        free(entry->names);
+        entry->names = nullptr;
+        entry->count = c.count;
+        entry->capacity = c.capacity;
+        EXPECT_EQ(find_component_by_name(entry, "a"), -1);
+        EXPECT_EQ(add_component(entry, "a"), 0) << c.count << "/" << c.capacity;
+        ASSERT_NE(entry->names, nullptr);
+        EXPECT_EQ(entry->capacity, 16u);
+        EXPECT_EQ(names_of(entry), c.names);
+        EXPECT_EQ(find_component_by_name(entry, "a"), static_cast<int>(c.count));
+        free_entry(entry);
+    }
+}
+
 TEST(CompGroupNames, LongNameIsStoredCutAndNotAddedTwice)
 {
     const std::string long_name(40, 'x');

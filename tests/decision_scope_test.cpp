@@ -3,6 +3,11 @@
 #include "decision/decision.hpp"
 #include "decision_fixture.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define DECISION_SCOPE_LSAN 1
+#endif
+
 namespace decision_test {
 namespace {
 
@@ -157,6 +162,52 @@ TEST_F(DecisionScope, ResetReleasesWhatAFilledTableHolds)
     restrict_vrfs(t, {"red"});
     cli::reset_scope_table(t);
     EXPECT_TRUE(is_empty_table(t));
+}
+
+TEST_F(DecisionScope, CommandListOfFewerSlotsIsReleasedByEveryCheck)
+{
+    // The shell's table declares 5 slots; the copy in cmd_attr_info takes that slot count
+    // over, and every check must still release the slot it copied.
+    permit_all(add_role(1));
+    CmdScope s;
+    s.intf(eth(3));
+    s.t.intf_list.slot_count = 5;
+    ASSERT_LT(IF_INDEX_TYPE_ETH, 5u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(config_cmd({"interface ethernet1/3"}, "shutdown").scope(s).check(), 1);
+        EXPECT_EQ(config_cmd({}, "interface ethernet1/3").scope(s).pre_verify(), 1);
+        EXPECT_TRUE(is_empty_table(cmd_attr_info));
+        EXPECT_TRUE(is_empty_table(user_attr_perm));
+    }
+#if defined(DECISION_SCOPE_LSAN)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "a copied slot was not released";
+#endif
+}
+
+TEST_F(DecisionScope, RoleNameWithoutNulIsTracedWithinItsField)
+{
+    role_entry_t *r = add_role(1);
+    std::memset(r->name, 'x', sizeof r->name);  // no NUL: the description follows
+    std::snprintf(r->description, sizeof r->description, "%s", "tail");
+    cli::reset_scope_table(cmd_attr_info);
+    cli::reset_scope_table(user_attr_perm);
+    cmd_attr_info.attr_type = ATTR_VLAN;
+    FILE *fp = std::tmpfile();
+    ASSERT_NE(fp, nullptr);
+    g_cli_lib_debug_fp = fp;
+    g_cli_lib_debug_filter = CLI_TRACE_BIT_ROLE;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(set_user_attr_perm(r), 0);
+    testing::internal::GetCapturedStdout();
+    g_cli_lib_debug_filter = 0;
+    g_cli_lib_debug_fp = nullptr;
+    std::rewind(fp);
+    std::string text;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, fp))
+        text += buf;
+    std::fclose(fp);
+    EXPECT_NE(text.find("role '" + std::string(sizeof r->name, 'x') + "' attr perm\n"), std::string::npos) << text;
 }
 
 TEST_F(DecisionScope, TracesAndDumpsOfTheScopeStage)

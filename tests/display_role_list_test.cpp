@@ -190,6 +190,27 @@ TEST_F(RoleListing, FullListing)
     EXPECT_EQ(g_out, "");
 }
 
+TEST_F(RoleListing, NameAndDescriptionWithoutNulAreNotReadPast)
+{
+    RoleList list;
+    role_entry_t *r = make_role(12000, "", "");
+    std::memset(r->name, 'x', sizeof r->name);  // no NUL: the description follows
+    std::memset(r->description, 'y', sizeof r->description);
+    insert_role_entry(r, list.get());
+    const std::string head = "Role: " + std::string(sizeof r->name, 'x') + "\n" +
+                             "  Description: " + std::string(sizeof r->description, 'y') + "\n";
+
+    role_print_role_list_ruk_format(list.get(), capture, 0, nullptr, 1);
+    EXPECT_EQ(g_out.substr(0, head.size()), head);
+    g_out.clear();
+    role_print_role_list_pz4_format(list.get(), capture, 0, nullptr);
+    EXPECT_EQ(g_out.substr(0, head.size()), head);
+    testing::internal::CaptureStdout();
+    print_role_list(list.get());
+    const std::string full = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(full.substr(0, head.size()), head);
+}
+
 TEST_F(RoleListing, RuleTextWithoutNulIsNotReadPast)
 {
     RolePtr role(make_role(1, "r", ""));

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -277,6 +278,207 @@ TEST_F(EvalScope, CommandSetAnewInsideAScopeIsMatchedAsItIs)
         const cmd_line_info_t scoped_info = cmd_line_info;
         EXPECT_EQ(alone, scoped);
         EXPECT_EQ(std::memcmp(&alone_info, &scoped_info, sizeof alone_info), 0) << after.size() << " after";
+    }
+}
+
+// ---- random rules against random commands ----
+
+// Pattern and command texts built from words that begin and end matches in every way: words
+// that are prefixes of others, forms of "configure" and of its modes, negations, wildcards,
+// separators with and without a blank before them, line ends and blanks of both kinds.
+const std::vector<std::string> kWords = {
+    "show", "sh", "s", "ip", "ipv6", "i", "interface", "int", "ethernet1/1", "config", "conf", "configure",
+    "c", "co", "clear", "cl", "debug", "d", "router", "ospf", "bgp", "no", "n", "vlan", "t", "terminal",
+    "sync", "session", "ping", "copy", "access-list", "access-group", "counters", "sme", "e", "x", "1",
+};
+const std::vector<std::string> kMarks = {"*", "*", ";", " ;", " ; ", "|", ">", ">>", "<CR>", "\t", "  "};
+
+std::string random_text(std::mt19937 &rng, size_t max_tokens, bool marks)
+{
+    std::uniform_int_distribution<size_t> count(0, max_tokens);
+    std::uniform_int_distribution<size_t> word(0, kWords.size() - 1);
+    std::uniform_int_distribution<size_t> mark(0, kMarks.size() - 1);
+    std::uniform_int_distribution<int> pick(0, 9);
+    std::string out;
+    if (pick(rng) == 0)
+        out += pick(rng) < 5 ? " " : "\t";
+    const size_t n = count(rng);
+    for (size_t k = 0; k < n; ++k) {
+        if (k > 0)
+            out += " ";
+        if (marks && pick(rng) < 3)
+            out += kMarks[mark(rng)];
+        else if (pick(rng) == 0)
+            out += kWords[word(rng)] + kWords[word(rng)];  // a word no table holds
+        else
+            out += kWords[word(rng)];
+    }
+    return out;
+}
+
+// A pattern that often begins with a configure command, as rule patterns do.
+std::string random_pattern(std::mt19937 &rng)
+{
+    static const std::vector<std::string> kLeads = {"", "", "", "config t ; ", "conf t ; ", "config s ; ",
+                                                    "config sync ; ", "configure terminal ; ", "config ", "conf"};
+    std::uniform_int_distribution<size_t> lead(0, kLeads.size() - 1);
+    return kLeads[lead(rng)] + random_text(rng, 6, true);
+}
+
+rule_entry_t random_rule(std::mt19937 &rng)
+{
+    static const std::vector<const char *> kFeatures = {"access-list", "interface", "snmp", "arp", "sme",
+                                                        "no-such-feature"};
+    static const std::vector<const char *> kGroups = {"L3", "no-such-group"};
+    static const std::vector<uint32_t> kScopes = {ROLE_RULE_ENTITY_SCOPE_SHOW, ROLE_RULE_ENTITY_SCOPE_CONFIG,
+                                                  ROLE_RULE_ENTITY_SCOPE_CLEAR, ROLE_RULE_ENTITY_SCOPE_DEBUG,
+                                                  ROLE_RULE_ENTITY_SCOPE_EXEC};
+    std::uniform_int_distribution<int> kind(0, 9);
+    std::uniform_int_distribution<uint32_t> perm(1, 2);
+    rule_entry_t r{};
+    r.perm = perm(rng) == 1 ? ROLE_RULE_PERMIT : ROLE_RULE_DENY;
+    std::string text;
+    const int k = kind(rng);
+    if (k < 5) {
+        r.type = ROLE_RULE_TYPE_COMMAND;
+        r.entity = ROLE_RULE_ENTITY_COMMAND;
+        text = random_pattern(rng);
+    } else if (k < 8) {
+        r.type = ROLE_RULE_TYPE_ACCESS_SCOPE;
+        r.entity = kScopes[std::uniform_int_distribution<size_t>(0, kScopes.size() - 1)(rng)];
+        const int w = kind(rng);
+        text = w == 0 ? "*" : w == 1 ? "sme" : w == 2 ? random_text(rng, 2, true) : kWords[kind(rng) * 3];
+    } else if (k == 8) {
+        r.type = kind(rng) < 5 ? ROLE_RULE_TYPE_READ : ROLE_RULE_TYPE_READ_WRITE;
+        r.entity = ROLE_RULE_ENTITY_FEATURE;
+        text = kFeatures[std::uniform_int_distribution<size_t>(0, kFeatures.size() - 1)(rng)];
+    } else {
+        r.type = ROLE_RULE_TYPE_READ_WRITE;
+        r.entity = ROLE_RULE_ENTITY_FEATURE_GROUP;
+        text = kGroups[std::uniform_int_distribution<size_t>(0, kGroups.size() - 1)(rng)];
+    }
+    std::snprintf(r.rule_str, sizeof r.rule_str, "%s", text.c_str());
+    return r;
+}
+
+struct RandomLine {
+    std::string cmd;
+    std::string fq;
+    uint32_t type;
+    uint32_t chmode;
+};
+
+RandomLine random_line(std::mt19937 &rng)
+{
+    static const std::vector<std::string> kModes = {
+        kExecMode, kExecMode, kConfMode, kConfMode + "interface ethernet1/1" "\x19",
+        kConfMode + "router ospf 1" "\x19" "area 1" "\x19", "", kExecMode + "configure terminal" "\x19"};
+    std::uniform_int_distribution<size_t> mode(0, kModes.size() - 1);
+    std::uniform_int_distribution<int> pick(0, 9);
+    RandomLine l;
+    static const std::vector<std::string> kNegations = {"", "", "", "no ", "no"};
+    l.cmd = kNegations[std::uniform_int_distribution<size_t>(0, kNegations.size() - 1)(rng)] +
+            random_text(rng, 5, pick(rng) == 0);
+    if (l.cmd.empty())
+        l.cmd = "show";
+    l.fq = kModes[mode(rng)] + l.cmd;
+    l.type = pick(rng) < 6 ? CLI_CMD_TYPE_EXEC : CLI_CMD_TYPE_HELP;
+    l.chmode = pick(rng) < 3 ? 1 : 0;
+    return l;
+}
+
+// Every rule of a random list matched in turn against a random command, with the command cut
+// once for all of them and alone: the statuses, what is printed, cmd_line_info and the
+// conversion entries must come out the same.
+TEST_F(EvalScope, RandomRulesMatchedTogetherAsAlone)
+{
+    std::mt19937 rng(20261222);
+    struct Result {
+        std::vector<int> statuses;
+        std::string printed;
+        cmd_line_info_t info{};
+        rule_entry_t ruk{};
+        rule_entry_t component{};
+    };
+    for (int round = 0; round < 4000; ++round) {
+        const RandomLine l = random_line(rng);
+        std::vector<rule_entry_t> rules(std::uniform_int_distribution<size_t>(1, 12)(rng));
+        for (rule_entry_t &r : rules)
+            r = random_rule(rng);
+        cli_user_static_role = round % 3 == 0 ? (kUser ^ 0x00001000u ^ 0x00002000u) : kUser;
+        g_cli_ignore_ssn = round % 7 == 0 ? 1 : 0;
+        auto run_rules = [&](bool together) {
+            Result out;
+            (void)role_convert_to_ruk_rule(nullptr);
+            (void)role_convert_to_component_rule(nullptr);
+            reset_cmd_line_info();
+            CaptureStdout();
+            set_cmd_line_info(l.cmd.c_str(), l.fq.c_str(), l.type, l.chmode, kConfig);
+            {
+                std::optional<cli::RuleEvalScope> scope;
+                if (together)
+                    scope.emplace();
+                for (const rule_entry_t &r : rules)
+                    out.statuses.push_back(match_rule_entry(&r));
+            }
+            out.printed = GetCapturedStdout();
+            out.info = cmd_line_info;
+            out.ruk = *ruk_entry_;
+            out.component = *component_entry_;
+            return out;
+        };
+        const Result alone = run_rules(false);
+        const Result together = run_rules(true);
+        std::string what = "'" + l.fq + "' type " + std::to_string(l.type) + " chmode " + std::to_string(l.chmode);
+        for (const rule_entry_t &r : rules)
+            what += "\n  rule " + std::to_string(r.type) + "/" + std::to_string(r.entity) + " '" + r.rule_str + "'";
+        ASSERT_EQ(alone.statuses, together.statuses) << what;
+        ASSERT_EQ(alone.printed, together.printed) << what;
+        ASSERT_EQ(std::memcmp(&alone.info, &together.info, sizeof alone.info), 0) << what << ": cmd_line_info differs";
+        ASSERT_EQ(std::memcmp(&alone.ruk, &together.ruk, sizeof alone.ruk), 0) << what << ": conversion entry differs";
+        ASSERT_EQ(std::memcmp(&alone.component, &together.component, sizeof alone.component), 0)
+            << what << ": component conversion entry differs";
+    }
+    g_cli_ignore_ssn = 0;
+}
+
+// Whole checks and help entries over random roles: untraced as traced.
+TEST_F(EvalScope, RandomChecksLeaveWhatMatchByMatchEvaluationLeaves)
+{
+    std::mt19937 rng(1222);
+    for (int round = 0; round < 300; ++round) {
+        cleanup_role_list(&roles_);
+        init_role_list(&roles_);
+        const size_t role_count = std::uniform_int_distribution<size_t>(1, 4)(rng);
+        for (size_t k = 0; k < role_count; ++k) {
+            std::vector<rule_entry_t> rules(std::uniform_int_distribution<size_t>(1, 10)(rng));
+            for (rule_entry_t &r : rules)
+                r = random_rule(rng);
+            add_role(static_cast<uint32_t>(k + 1), rules);
+        }
+        cli_user_static_role = round % 3 == 0 ? (kUser ^ 0x00001000u ^ 0x00002000u) : kUser;
+        for (int n = 0; n < 8; ++n) {
+            const RandomLine l = random_line(rng);
+            const bool show = l.cmd.starts_with("sh");
+            cli_role_parse_info_t rec;
+            init_cli_role_parse_info(&rec);
+            if (n % 4 == 3) {
+                const std::string typed = random_text(rng, 3, false) + " ";
+                const std::string word = kWords[std::uniform_int_distribution<size_t>(0, kWords.size() - 1)(rng)];
+                const std::string mode = l.fq.substr(0, l.fq.size() - l.cmd.size());
+                set_cli_role_parse_info(&rec, CLI_CMD_TYPE_HELP, typed.c_str(), mode.c_str(), word.c_str(), nullptr,
+                                        show ? kShow : kConfig, nullptr);
+                set_cli_role_chmode_info(&rec, "");
+                expect_same(rec, true, "help '" + mode + "' '" + typed + "' + " + word);
+            } else {
+                set_cli_role_parse_info(&rec, l.type, l.cmd.c_str(), l.fq.c_str(), nullptr, nullptr,
+                                        show ? kShow : kConfig, nullptr);
+                rec.is_chmode = l.chmode;
+                expect_same(rec, false, "'" + l.fq + "' type " + std::to_string(l.type));
+            }
+            if (HasFailure())
+                return;
+        }
     }
 }
 

@@ -650,6 +650,36 @@ TEST_F(RoleListMessage, InterfaceRecordReader)
     cleanup_role_intf_list(&list);
 }
 
+TEST_F(RoleListMessage, RecordReadersRefuseCountsNoEntryCanHold)
+{
+    // Counts whose entry capacity does not fit 32 bits. The readers are given no length, so
+    // the count alone decides; nothing past the header may be read or written.
+    for (uint32_t n : {0xFFFFFFE0u, 0xFFFFFFFFu}) {
+        Layout rec;
+        rec.intf_record(4, {});
+        rec.be32(4, n);
+        role_intf_list_t list;
+        init_role_intf_list(&list);
+        uint32_t size = 7;
+        EXPECT_EQ(-1, convert_msg_to_intf_list_entry2(rec.b.data(), &list, &size, 0)) << n;
+        EXPECT_EQ(-1, convert_msg_to_intf_list_entry2(rec.b.data(), &list, &size, 1)) << n;
+        EXPECT_EQ(list.slots[4], nullptr);
+        EXPECT_EQ(size, 7u);
+    }
+    for (uint32_t count : {0xFFFFFFF0u, 0xFFFFFFFFu}) {
+        Layout area;
+        area.vrf_slot("red");
+        role_vrf_list_t list;
+        init_role_vrf_list(&list);
+        list.count = count;
+        uint32_t size = 7;
+        EXPECT_EQ(-1, convert_msg_to_vrf_list_entry(area.b.data(), &list, &size)) << count;
+        EXPECT_EQ(list.entries, nullptr);
+        EXPECT_EQ(list.capacity, 0u);
+        EXPECT_EQ(size, 7u);
+    }
+}
+
 TEST_F(RoleListMessage, VrfAreaReader)
 {
     Layout area;

@@ -351,6 +351,22 @@ TEST(ScopeCompare, InterfaceLists)
     cleanup_role_intf_list(&b);
 }
 
+TEST(ScopeCompare, EntryCountingMorePairsThanItHoldsIsNeverEqual)
+{
+    role_intf_list_t a, b;
+    init_role_intf_list(&a);
+    init_role_intf_list(&b);
+    a.slots[3] = range_entry(2, {{0x1000, 0x1000}, {0x1002, 0x1004}});
+    b.slots[3] = range_entry(2, {{0x1000, 0x1000}, {0x1002, 0x1004}});
+    EXPECT_EQ(role_cmp_intf_list(&a, &b), 1);
+    a.slots[3]->count = 50;
+    EXPECT_EQ(role_cmp_intf_list(&a, &a), 0) << "not even with itself";
+    EXPECT_EQ(role_cmp_intf_list(&a, &b), 0);
+    EXPECT_EQ(role_cmp_intf_list(&b, &a), 0);
+    cleanup_role_intf_list(&a);
+    cleanup_role_intf_list(&b);
+}
+
 TEST(ScopeCompare, VrfLists)
 {
     role_vrf_list_t a, b;

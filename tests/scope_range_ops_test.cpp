@@ -403,7 +403,7 @@ TEST_F(RangeOps, ListOperationsReportNoEntryFailure)
 TEST_F(RangeOps, ConvertCopiesTheRecordsPairs)
 {
     EntryPtr record = ports({{1, 2}, {5, 9}, {11, 11}});
-    record->capacity = 7777;  // only count and pairs of the record are read
+    record->capacity = 7777;  // the new entry is sized for the record's count alone
     EntryPtr e(convert_intf_range_to_role_intf_range(record.p));
     ASSERT_NE(e.p, nullptr);
     EXPECT_NE(e.p, record.p);
@@ -415,6 +415,17 @@ TEST_F(RangeOps, ConvertCopiesTheRecordsPairs)
     testing::internal::CaptureStdout();
     EXPECT_EQ(convert_intf_range_to_role_intf_range(record.p), nullptr);
     testing::internal::GetCapturedStdout();
+}
+
+TEST_F(RangeOps, ConvertRefusesARecordCountingMorePairsThanItHolds)
+{
+    EntryPtr record = ports({{1, 2}, {5, 9}});
+    record->count = 40;  // far beyond the pairs it holds
+    EXPECT_EQ(convert_intf_range_to_role_intf_range(record.p), nullptr);
+    record->count = record->capacity;  // the whole entry may be taken
+    EntryPtr e(convert_intf_range_to_role_intf_range(record.p));
+    ASSERT_NE(e.p, nullptr);
+    EXPECT_EQ(e->count, record->capacity);
 }
 
 // ---- property tests against a bitset model --------------------------------------------

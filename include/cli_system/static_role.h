@@ -3,6 +3,7 @@
 #define CLI_SYSTEM_STATIC_ROLE_H
 
 #include "cli_system/common.h"
+#include "cli_system/predefined.h"
 #include "cli_system/role.h"
 
 CLI_BEGIN_DECLS
@@ -38,10 +39,10 @@ CLI_VISIBILITY_PUSH
 #define CLI_SR_CMD_LOW 0x00FFFFFFu   /* a command's mask without its CLI type byte */
 
 /* Role bits of the predefined static roles and of the special sessions. */
-#define CLI_SR_NETWORK_ADMIN 0x2FFu
-#define CLI_SR_VDC_ADMIN 0x2F6u
-#define CLI_SR_NETWORK_OPERATOR 0x02Fu
-#define CLI_SR_VDC_OPERATOR 0x026u
+#define CLI_SR_NETWORK_ADMIN STATIC_ROLE_MASK_NETWORK_ADMIN       /* 0x2FF */
+#define CLI_SR_VDC_ADMIN STATIC_ROLE_MASK_VDC_ADMIN               /* 0x2F6 */
+#define CLI_SR_NETWORK_OPERATOR STATIC_ROLE_MASK_NETWORK_OPERATOR /* 0x02F */
+#define CLI_SR_VDC_OPERATOR STATIC_ROLE_MASK_VDC_OPERATOR         /* 0x026 */
 #define CLI_SR_EEM 0x1FFu
 
 /* Supervisor state of cli_user_static_role_redundancy. */

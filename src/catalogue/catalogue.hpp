@@ -23,6 +23,18 @@ struct Family {
 // family.
 Family compiled_family(int feature_type) noexcept;
 
+// Where a feature is listed by name: its family's type and its position in that family's
+// index table.
+struct FeatureIndex {
+    int type = -1;
+    int32_t position = -1;
+    bool found() const noexcept { return position >= 0; }
+};
+
+// The feature of exactly that name, searched in core, eth and then, on the Fibre Channel
+// platforms only, fc; not found when no family lists it. Never loads the tev family.
+FeatureIndex find_feature(std::string_view name) noexcept;
+
 inline std::string_view name_of(const comp_index_entry_t &e) noexcept { return bounded_view(e.name); }
 inline std::string_view name_of(const comp_info_entry_t &e) noexcept { return bounded_view(e.name); }
 

@@ -1,14 +1,14 @@
 // The CLI feature-group list: the system groups and the role daemon's groups, each feature
 // resolved once to its family and first component entry so that matching never searches
-// feature names.
+// feature names; and the system groups as a role-layer feature-group list.
 #include <cstdio>
 #include <limits>
 #include <string_view>
 
+#include "catalogue/catalogue.hpp"
 #include "catalogue/cli_comp_group.hpp"
 #include "cli_system/catalogue.h"
 #include "cli_system/comp_group.h"
-#include "cli_system/predefined.h"
 #include "common/alloc.hpp"
 #include "common/util.hpp"
 #include "role/comp_group_names.hpp"
@@ -19,28 +19,8 @@ namespace {
 
 constexpr const char kAddFailed[] = "Can't add cli comp group entry.";
 
-struct Family {
-    uint32_t type;
-    const comp_index_entry_t *index;
-    int32_t size;
-};
-
-// Families searched for a group's feature, in order; fc only where the platform has it.
-constexpr Family kCore{CLI_COMP_FEATURE_TYPE_CORE, comp_index_table_core, COMP_CORE_INDEX_SIZE};
-constexpr Family kEth{CLI_COMP_FEATURE_TYPE_ETH, comp_index_table_eth, COMP_ETH_INDEX_SIZE};
-constexpr Family kFc{CLI_COMP_FEATURE_TYPE_FC, comp_index_table_fc, COMP_FC_INDEX_SIZE};
-
-bool resolve_in(const Family &family, cli_comp_group_feature_t &feature, int &position) noexcept
-{
-    const int32_t found = find_comp_index_by_name(feature.name, family.index, family.size);
-    if (found < 0)
-        return false;
-    feature.type = family.type;
-    feature.first_entry = family.index[found].first_entry;
-    feature.valid = 1;
-    position = found;
-    return true;
-}
+static_assert(CLI_COMP_FEATURE_TYPE_CORE == COMP_TYPE_CORE && CLI_COMP_FEATURE_TYPE_ETH == COMP_TYPE_ETH &&
+              CLI_COMP_FEATURE_TYPE_FC == COMP_TYPE_FC);
 
 void fill_header(cli_comp_group_entry_t &entry, std::string_view name, uint32_t n, uint32_t kind) noexcept
 {
@@ -52,12 +32,36 @@ void fill_header(cli_comp_group_entry_t &entry, std::string_view name, uint32_t 
     entry.kind = kind;
 }
 
-// Resolves a feature whose name is given as a possibly unterminated field.
-void set_feature(cli_comp_group_feature_t &feature, std::string_view name) noexcept
+// Stores the name (cut to the field) in feature and resolves it to its family and first
+// component entry; the position in the family's index table, or -1 with the feature left
+// invalid. name must not be the feature's own field.
+int resolve_feature(cli_comp_group_feature_t &feature, std::string_view name) noexcept
 {
-    char text[sizeof feature.name];
-    cli::copy_bounded(text, name);
-    set_comp_grp_comp_index_info(&feature, text);
+    cli::copy_field(feature.name, sizeof feature.name, name, sizeof feature.name - 1);
+    feature.type = 0;
+    feature.first_entry = 0;
+    feature.valid = 0;
+    const cli::catalogue::FeatureIndex hit = cli::catalogue::find_feature(cli::bounded_view(feature.name));
+    if (!hit.found())
+        return -1;
+    feature.type = static_cast<uint32_t>(hit.type);
+    feature.first_entry = cli::catalogue::compiled_family(hit.type).index[hit.position].first_entry;
+    feature.valid = 1;
+    return hit.position;
+}
+
+// Calls fn(first_row, n) for each group of the system table in table order, where the n
+// rows from first_row carry the group's id. Stops and returns false when fn does.
+template <typename Fn>
+bool for_each_sys_group(Fn fn)
+{
+    for (uint32_t row = 0; row < SYS_COMP_GROUP_TABLE_SIZE;) {
+        const uint32_t n = get_sys_comp_group_entry_count(sys_comp_group_table[row].group_id, row);  // >= 1
+        if (!fn(row, n))
+            return false;
+        row += n;
+    }
+    return true;
 }
 
 }  // namespace
@@ -89,16 +93,7 @@ int set_comp_grp_comp_index_info(cli_comp_group_feature_t *feature, const char *
     // Through a scratch copy: name may be the record's own name field.
     char text[sizeof feature->name];
     cli::copy_bounded(text, cli::text_view(name));
-    cli::copy_field(feature->name, sizeof feature->name, text, sizeof feature->name - 1);
-    feature->type = 0;
-    feature->first_entry = 0;
-    feature->valid = 0;
-    int position = -1;
-    if (resolve_in(kCore, *feature, position) || resolve_in(kEth, *feature, position))
-        return position;
-    if ((role_platform_info_bitmask & COMP_FC_PLATFORM_MASK) != 0 && resolve_in(kFc, *feature, position))
-        return position;
-    return -1;
+    return resolve_feature(*feature, text);
 }
 
 uint32_t get_sys_comp_group_entry_count(uint32_t group_id, uint32_t start_row)
@@ -120,7 +115,7 @@ int populate_sys_comp_group_entry(cli_comp_group_entry_t *entry, uint32_t n, uin
     fill_header(*entry, cli::bounded_view(sys_comp_group_table[start_row].group_name), n,
                 CLI_COMP_GROUP_KIND_SYSTEM);
     for (uint32_t k = 0; k < n; ++k)
-        set_feature(entry->features[k], cli::bounded_view(sys_comp_group_table[start_row + k].feature_name));
+        resolve_feature(entry->features[k], cli::bounded_view(sys_comp_group_table[start_row + k].feature_name));
     return 0;
 }
 
@@ -131,7 +126,7 @@ int copy_to_cli_comp_group_entry(cli_comp_group_entry_t *entry, const comp_group
     fill_header(*entry, cli::bounded_view(group->name), group->count, kind);
     // A slot the group's array does not hold reads as an empty name, which never resolves.
     for (uint32_t k = 0; k < group->count; ++k)
-        set_feature(entry->features[k], cli::group_slot_name(*group, k));
+        resolve_feature(entry->features[k], cli::group_slot_name(*group, k));
     return 0;
 }
 
@@ -147,21 +142,36 @@ int set_system_comp_group_list(cli_comp_group_list_t *head)
 {
     if (head == nullptr)
         return -1;
-    uint32_t row = 0;
-    while (row < SYS_COMP_GROUP_TABLE_SIZE) {
-        const uint32_t n = get_sys_comp_group_entry_count(sys_comp_group_table[row].group_id, row);
-        if (n == 0)
-            break;
+    const bool built = for_each_sys_group([head](uint32_t row, uint32_t n) {
         cli_comp_group_entry_t *entry = get_new_cli_comp_grp_entry(n);
         if (entry == nullptr) {
             std::fputs(kAddFailed, stdout);
-            return -1;
+            return false;
         }
         populate_sys_comp_group_entry(entry, n, row);
         add_cli_comp_group_entry(head, entry);
-        row += n;
-    }
-    return 0;
+        return true;
+    });
+    return built ? 0 : -1;
+}
+
+int build_system_comp_group_list(comp_group_list_t *list)
+{
+    if (list == nullptr)
+        return -1;
+    const bool built = for_each_sys_group([list](uint32_t row, uint32_t n) {
+        comp_group_entry_t *entry = get_new_comp_group_entry(n, sys_comp_group_table[row].group_name);
+        if (entry == nullptr) {
+            std::fputs("Can't add comp group entry.", stdout);
+            return false;
+        }
+        for (uint32_t k = 0; k < n; ++k)
+            cli::copy_field(entry->names[k], COMP_GROUP_FEATURE_NAME_SIZE,
+                            cli::bounded_view(sys_comp_group_table[row + k].feature_name), COMP_GROUP_FEATURE_NAME_MAX);
+        add_new_comp_group_to_list(list, entry);
+        return true;
+    });
+    return built ? 0 : -1;
 }
 
 int add_to_cli_comp_group_list(cli_comp_group_list_t *head, const comp_group_entry_t *group)
@@ -197,15 +207,22 @@ int init_cli_comp_group_list(const comp_group_list_t *list)
     return 0;
 }
 
+namespace cli {
+
+cli_comp_group_entry_t *find_comp_group_entry(std::string_view name) noexcept
+{
+    return find_node(cli_comp_group_list.head, [name](const cli_comp_group_entry_t &e) {
+        return e.in_use != 0 && bounded_view(e.name) == name;
+    });
+}
+
+}  // namespace cli
+
 cli_comp_group_entry_t *find_comp_group_entry(const char *name)
 {
     if (name == nullptr)
         return nullptr;
-    const std::string_view wanted(name);
-    for (cli_comp_group_entry_t *entry : cli::nodes(cli_comp_group_list.head))
-        if (entry->in_use != 0 && cli::bounded_view(entry->name) == wanted)
-            return entry;
-    return nullptr;
+    return cli::find_comp_group_entry(std::string_view(name));
 }
 
 int cli_role_is_system_comp_group(const char *name)

@@ -35,6 +35,12 @@ Family compiled_family(int feature_type) noexcept
 
 namespace {
 
+// The tev family's tables as the plug-in left them.
+Family tev_family() noexcept
+{
+    return {comp_table_tev, comp_table_tev_info, comp_table_tev_entry_count, comp_index_table_tev, COMP_TEV_INDEX_SIZE};
+}
+
 std::string_view feature_name(const Family &f, const comp_entry_t &e) noexcept
 {
     const comp_info_entry_t *info = feature_of(f, e);
@@ -96,8 +102,7 @@ int set_comp_table_info(int feature_type, comp_entry_t **table, comp_info_entry_
     Family f;
     if (feature_type == COMP_TYPE_TEV) {
         result = get_tev_component_struct();
-        f = {comp_table_tev, comp_table_tev_info, comp_table_tev_entry_count, comp_index_table_tev,
-             COMP_TEV_INDEX_SIZE};
+        f = cli::catalogue::tev_family();
     } else if (feature_type >= COMP_TYPE_CORE && feature_type <= COMP_TYPE_FC) {
         f = cli::catalogue::compiled_family(feature_type);
     } else {
@@ -121,7 +126,7 @@ int get_comp_table_by_type(int feature_type, comp_entry_t **table, int32_t *entr
     get_tev_component_struct();
     Family f;
     if (feature_type == COMP_TYPE_TEV)
-        f = {comp_table_tev, comp_table_tev_info, comp_table_tev_entry_count, nullptr, 0};
+        f = cli::catalogue::tev_family();
     else if (feature_type >= COMP_TYPE_CORE && feature_type <= COMP_TYPE_FC)
         f = cli::catalogue::compiled_family(feature_type);
     else

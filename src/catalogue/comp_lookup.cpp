@@ -72,6 +72,19 @@ void fill_entry(comp_index_entry_t &entry, const comp_index_entry_t &from) noexc
 bool index_tables_built = false;  // by get_best_comp_index_by_name
 
 }  // namespace
+
+FeatureIndex find_feature(std::string_view name) noexcept
+{
+    for (int type : search_order) {
+        if (type == COMP_TYPE_FC && !fc_searched_by_name())
+            break;
+        const Family f = compiled_family(type);
+        if (const int32_t pos = find_in(f.index, f.index_size, name); pos >= 0)
+            return {type, pos};
+    }
+    return {};
+}
+
 }  // namespace cli::catalogue
 
 using cli::catalogue::Family;
@@ -90,32 +103,28 @@ int32_t get_comp_table_info_by_name(const char *name, comp_entry_t **table, comp
     get_tev_component_struct();
     if (name == nullptr)
         return -1;
-    for (int type : search_order) {
-        if (type == COMP_TYPE_FC && !fc_searched_by_name())
-            break;
-        const Family f = compiled_family(type);
-        const int32_t pos = find_in(f.index, f.index_size, name);
-        if (pos < 0)
-            continue;
-        switch (type) {
-        case COMP_TYPE_CORE:
-            CLI_TRACE_ROLE("Core Component index found: %d for %s\n", static_cast<int>(pos), name);
-            break;
-        case COMP_TYPE_ETH:
-            CLI_TRACE_ROLE("Eth Component index found: %d for %s\n", static_cast<int>(pos), name);
-            break;
-        default:
-            CLI_TRACE_ROLE("Component index found: %d for %s\n", static_cast<int>(pos), name);
-            break;
-        }
-        set_outputs(f, table, entry_count);
-        if (info)
-            *info = f.info;
-        if (first_entry)
-            *first_entry = static_cast<int32_t>(f.index[pos].first_entry);
-        return pos;
+    const FeatureIndex hit = find_feature(name);
+    if (!hit.found())
+        return -1;
+    const int pos = static_cast<int>(hit.position);
+    switch (hit.type) {
+    case COMP_TYPE_CORE:
+        CLI_TRACE_ROLE("Core Component index found: %d for %s\n", pos, name);
+        break;
+    case COMP_TYPE_ETH:
+        CLI_TRACE_ROLE("Eth Component index found: %d for %s\n", pos, name);
+        break;
+    default:
+        CLI_TRACE_ROLE("Component index found: %d for %s\n", pos, name);
+        break;
     }
-    return -1;
+    const Family f = compiled_family(hit.type);
+    set_outputs(f, table, entry_count);
+    if (info)
+        *info = f.info;
+    if (first_entry)
+        *first_entry = static_cast<int32_t>(f.index[hit.position].first_entry);
+    return hit.position;
 }
 
 int cli_role_is_valid_component(const char *name)

@@ -283,6 +283,55 @@ inline uint32_t count_nodes(const Node *head) noexcept
     return n;
 }
 
+// The first record from head on for which pred(record) holds, or null. A const head gives a
+// const record.
+template <typename Node, typename Pred>
+inline Node *find_node(Node *head, Pred pred) noexcept
+{
+    for (; head != nullptr; head = head->next)
+        if (pred(*head))
+            return head;
+    return nullptr;
+}
+
+// Unlinks the first record for which pred(record) holds and returns it, or null when there
+// is none. The record keeps its own next; counts are the caller's.
+template <typename Node, typename Pred>
+inline Node *unlink_first(Node *&head, Pred pred) noexcept
+{
+    for (Node **link = &head; *link != nullptr; link = &(*link)->next) {
+        Node *found = *link;
+        if (pred(*found)) {
+            *link = found->next;
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// Links node into the list that precedes(a, b) keeps in order: the walk moves on from the
+// head while node does not precede the following record, so node goes after the records
+// equal to it, and before the head only when it precedes the head. Counts are the caller's.
+template <typename Node, typename Precedes>
+inline void insert_ordered(Node *&head, Node *node, Precedes precedes) noexcept
+{
+    if (head == nullptr) {
+        node->next = nullptr;
+        head = node;
+        return;
+    }
+    Node *at = head;
+    while (at->next != nullptr && !precedes(*node, *at->next))
+        at = at->next;
+    if (at == head && precedes(*node, *head)) {
+        node->next = head;
+        head = node;
+    } else {
+        node->next = at->next;
+        at->next = node;
+    }
+}
+
 // Frees every record reachable from head with free_fn and returns null for the head.
 template <typename Node, typename Free>
 inline Node *free_nodes(Node *head, Free free_fn) noexcept

@@ -4,11 +4,10 @@
 #include "cli_system/display_scope.h"
 #include "cli_system/match.h"
 #include "cli_system/state.h"
-#include "cli_system/static_role.h"
-#include "decision/static_role.hpp"
 #include "common/trace.hpp"
 #include "decision/decision.hpp"
 #include "decision/reasons.hpp"
+#include "decision/static_role_stage.hpp"
 
 namespace cli {
 
@@ -80,24 +79,8 @@ int check_user_permission(const cli_role_parse_info_t *info)
     const uint32_t static_role = info->static_role;
     CLI_TRACE_ROLE("Check permissions for fq cmd: %s, attr type: %d\n", fq_cmd, static_cast<int>(named_kinds));
 
-    if (check_state_dep_static_role(static_role, info->err_str, CLI_PERM_REASON_SIZE) != 1) {
-        CLI_TRACE_ROLE("Return deny: state dependant static role\n");
-        return CLI_PERM_DENY;
-    }
-    if ((static_role & cli_user_static_role & kCliTypeMask) == 0) {
-        CLI_TRACE_ROLE("User not right CLI type: 0x%x cmd: 0x%x\n", cli_user_static_role, static_role);
-        write_reason(info->err_str, CLI_PERM_INVALID);
-        return CLI_PERM_INVALID;
-    }
-    if (check_static_role_permit(static_role & kLow24Mask, info->cmd_type, cmd) == 1) {
-        CLI_TRACE_ROLE("Return permit: static role\n");
-        return CLI_PERM_PERMIT;
-    }
-    if (check_static_role_terminal_deny(static_role, info->cmd_type) != 1) {
-        CLI_TRACE_ROLE("Return deny: terminal deny\n");
-        write_reason(info->err_str, CLI_PERM_DENY);
-        return CLI_PERM_DENY;
-    }
+    if (const std::optional<int> decided = static_role_stage(static_role, info->cmd_type, cmd, info->err_str))
+        return *decided;
 
     auto evaluate = [&]() noexcept {
         reset_cmd_line_info();

@@ -46,11 +46,4 @@ CLI_INTERNAL_EXPORT void reset_scope_table(role_attr_table_t &table) noexcept;
 // zero-filled); from then on every check leaves them empty and initialised.
 void ensure_scratch_tables() noexcept;
 
-// ---- feature permission queries (grades 1 none, 2 read, 3 read-write) ----
-
-CLI_INTERNAL_EXPORT int rule_feature_perm(const rule_entry_t *rule, std::string_view feature) noexcept;
-CLI_INTERNAL_EXPORT int rule_feature_group_perm(const rule_entry_t *rule, std::string_view feature) noexcept;
-CLI_INTERNAL_EXPORT int rule_access_scope_feature_perm(const rule_entry_t *rule,
-                                                       std::string_view feature) noexcept;
-
 }  // namespace cli

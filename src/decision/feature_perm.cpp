@@ -5,23 +5,14 @@
 #include "cli_system/state.h"
 #include "common/util.hpp"
 #include "decision/decision.hpp"
+#include "decision/static_role.hpp"
 
 namespace cli {
 namespace {
 
-constexpr uint32_t kNetworkAdmin = 0x2FFu;
-constexpr uint32_t kVdcAdmin = 0x2F6u;
-constexpr uint32_t kNetworkOperator = 0x02Fu;
-constexpr uint32_t kVdcOperator = 0x026u;
-
-bool holds_all(uint32_t mask, uint32_t bits) noexcept
-{
-    return (mask & bits) == bits;
-}
-
 bool holds_admin(uint32_t mask) noexcept
 {
-    return holds_all(mask, kNetworkAdmin) || holds_all(mask, kVdcAdmin);
+    return holds_all(mask, CLI_SR_NETWORK_ADMIN) || holds_all(mask, CLI_SR_VDC_ADMIN);
 }
 
 std::string_view rule_text(const rule_entry_t &rule) noexcept
@@ -38,19 +29,6 @@ int grade_of_access(uint32_t type) noexcept
     default: return ROLE_FEATURE_PERM_NONE;
     }
 }
-
-int grade_of_permit_rule(const rule_entry_t &rule, std::string_view feature) noexcept
-{
-    if (rule.entity == ROLE_RULE_ENTITY_FEATURE)
-        return rule_feature_perm(&rule, feature);
-    if (rule.entity == ROLE_RULE_ENTITY_FEATURE_GROUP)
-        return rule_feature_group_perm(&rule, feature);
-    if (rule.type == ROLE_RULE_TYPE_ACCESS_SCOPE)
-        return rule_access_scope_feature_perm(&rule, feature);
-    return ROLE_FEATURE_PERM_NONE;
-}
-
-}  // namespace
 
 int rule_feature_perm(const rule_entry_t *rule, std::string_view feature) noexcept
 {
@@ -85,6 +63,18 @@ int rule_access_scope_feature_perm(const rule_entry_t *rule, std::string_view fe
     return ROLE_FEATURE_PERM_NONE;
 }
 
+int grade_of_permit_rule(const rule_entry_t &rule, std::string_view feature) noexcept
+{
+    if (rule.entity == ROLE_RULE_ENTITY_FEATURE)
+        return rule_feature_perm(&rule, feature);
+    if (rule.entity == ROLE_RULE_ENTITY_FEATURE_GROUP)
+        return rule_feature_group_perm(&rule, feature);
+    if (rule.type == ROLE_RULE_TYPE_ACCESS_SCOPE)
+        return rule_access_scope_feature_perm(&rule, feature);
+    return ROLE_FEATURE_PERM_NONE;
+}
+
+}  // namespace
 }  // namespace cli
 
 using namespace cli;
@@ -92,8 +82,9 @@ using namespace cli;
 int role_has_feature_perm(const char *feature_name)
 {
     const uint32_t user = cli_user_static_role;
-    int grade = (holds_all(user, kNetworkOperator) || holds_all(user, kVdcOperator)) ? ROLE_FEATURE_PERM_READ
-                                                                                      : ROLE_FEATURE_PERM_NONE;
+    int grade = (holds_all(user, CLI_SR_NETWORK_OPERATOR) || holds_all(user, CLI_SR_VDC_OPERATOR))
+                    ? ROLE_FEATURE_PERM_READ
+                    : ROLE_FEATURE_PERM_NONE;
     if (holds_admin(user))
         return ROLE_FEATURE_PERM_READ_WRITE;
     if (feature_name == nullptr || cli_role_list == nullptr)

@@ -4,11 +4,10 @@
 
 #include "cli_system/match.h"
 #include "cli_system/state.h"
-#include "cli_system/static_role.h"
-#include "decision/static_role.hpp"
 #include "common/trace.hpp"
 #include "decision/decision.hpp"
 #include "decision/reasons.hpp"
+#include "decision/static_role_stage.hpp"
 
 namespace cli {
 namespace {
@@ -82,22 +81,9 @@ int check_help_entry_permission(const cli_role_parse_info_t *info)
     if (is_exit_cmd(merged))
         return CLI_PERM_PERMIT;
     const uint32_t static_role = info->static_role;
-    if (check_state_dep_static_role(static_role, nullptr, 0) != 1) {
-        CLI_TRACE_ROLE("Return deny: state dependant static role\n");
-        return CLI_PERM_DENY;
-    }
-    if ((static_role & cli_user_static_role & kCliTypeMask) == 0) {
-        CLI_TRACE_ROLE("User not right CLI type: 0x%x cmd: 0x%x\n", cli_user_static_role, static_role);
-        return CLI_PERM_INVALID;
-    }
-    if (check_static_role_permit(static_role & kLow24Mask, info->cmd_type, merged) == 1) {
-        CLI_TRACE_ROLE("Return permit: static role\n");
-        return CLI_PERM_PERMIT;
-    }
-    if (check_static_role_terminal_deny(static_role, info->cmd_type) != 1) {
-        CLI_TRACE_ROLE("Return deny: terminal deny\n");
-        return CLI_PERM_DENY;
-    }
+    // Help entries get no reason text.
+    if (const std::optional<int> decided = static_role_stage(static_role, info->cmd_type, merged, nullptr))
+        return *decided;
 
     const char *fq_cmd = info->fq_cmd != nullptr ? info->fq_cmd : "";
     CLI_TRACE_ROLE("\nCheck help entry for merged cmd: '%s', fq cmd: '%s'\n", merged, fq_cmd);

@@ -3,16 +3,18 @@
 
 #include <cstdint>
 
+#include "cli_system/catalogue.h"
 #include "cli_system/decision.h"
+#include "cli_system/static_role.h"
 
 namespace cli {
 
 // Static-role mask groups read by the decision.
-inline constexpr uint32_t kCliTypeMask = 0xFF000000u;  // CLI types
-inline constexpr uint32_t kLow24Mask = 0x00FFFFFFu;    // what the static shortcut compares
-inline constexpr uint32_t kConfigSessionBit = 0x00002000u;
+inline constexpr uint32_t kCliTypeMask = CLI_SR_CLI_TYPE;  // CLI types
+inline constexpr uint32_t kLow24Mask = CLI_SR_CMD_LOW;     // what the static shortcut compares
+inline constexpr uint32_t kConfigSessionBit = CLI_SR_CONFIG_SESSION;
 // role_platform_info_bitmask bits of the Fibre Channel platforms.
-inline constexpr uint32_t kPlatformFcMask = 12u;
+inline constexpr uint32_t kPlatformFcMask = COMP_FC_PLATFORM_MASK;
 
 // The reason text of a refusal; null for a permit or an unknown code.
 constexpr const char *reason_text(int code) noexcept

@@ -10,6 +10,7 @@
 #include "common/trace.hpp"
 #include "decision/decision.hpp"
 #include "decision/reasons.hpp"
+#include "role/scope_limits.hpp"
 
 namespace cli {
 namespace {
@@ -70,11 +71,11 @@ int check_intf_restriction_index_type(const role_intf_list_t *list) noexcept
 {
     if (list == nullptr)
         return 1;
-    const uint32_t slots = list->slot_count < ROLE_INTF_SLOT_COUNT ? list->slot_count : ROLE_INTF_SLOT_COUNT;
+    const uint32_t slots = used_slots(list);
     for (uint32_t t = 0; t < slots; ++t) {
         const role_intf_range_entry_t *entry = list->slots[t];
         // An entry without pairs names no interface (its pairs are not even initialised).
-        if (entry == nullptr || entry->count == 0)
+        if (pairs_in_use(entry) == 0)
             continue;
         uint8_t type = 0;
         if (if_index_get_type(entry->pairs[0].first, &type) != 0)
@@ -125,7 +126,8 @@ int set_user_attr_perm(role_entry_t *role)
         return -1;
     const bool tracing = trace_on(CLI_TRACE_BIT_ROLE);
     if (tracing) {
-        CLI_TRACE_ROLE("role '%s' attr perm\n", role->name);
+        const std::string_view name = bounded_view(role->name);
+        CLI_TRACE_ROLE("role '%.*s' attr perm\n", static_cast<int>(name.size()), name.data());
         dump_scope_table(role->attr);
         CLI_TRACE_ROLE("before: user attr perm\n");
         dump_scope_table(user_attr_perm);

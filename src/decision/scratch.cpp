@@ -10,8 +10,10 @@ namespace {
 
 bool g_scratch_ready = false;
 
-// Frees the list's range entries and leaves it unrestricted with every slot empty; writes
-// only the slots that held an entry.
+// Frees the list's range entries and leaves it unrestricted with every slot empty. Every
+// slot is looked at, whatever slot_count says: a copy of a caller's list may have taken over
+// a smaller count, and its entries are released all the same. Writes only the slots that
+// held an entry.
 void release_intf_list(role_intf_list_t &list) noexcept
 {
     for (role_intf_range_entry_t *&slot : list.slots) {
@@ -32,15 +34,10 @@ bool vrf_list_is_empty(const role_vrf_list_t &list) noexcept
 
 void reset_scope_table(role_attr_table_t &table) noexcept
 {
-    // A table that was never initialised (the scratch tables start zero-filled) gets the full
-    // initialisation once; its lists hold nothing to release.
-    if (table.vlan_mask_len != ROLE_VLAN_MASK_SIZE || table.intf_list.slot_count != ROLE_INTF_SLOT_COUNT) {
-        init_role_attribute_table(&table);
-        return;
-    }
     // Every part is filled only together with its kind bit (the command's copy and the
     // gathering of the roles' scopes both set the bit first), so the bits say what to reset
-    // and an empty table costs nothing.
+    // and an empty table costs nothing. A zero-filled table (as the scratch tables start)
+    // holds nothing to release; its two header words are set here like those of any table.
     const uint32_t kinds = table.attr_type;
     if (kinds & ATTR_VSAN)
         vsan_bitset_init(&table.vsan_set);
@@ -53,6 +50,8 @@ void reset_scope_table(role_attr_table_t &table) noexcept
         init_role_vrf_list(&table.vrf_list);
     }
     table.attr_type = ATTR_NONE;
+    table.vlan_mask_len = ROLE_VLAN_MASK_SIZE;
+    table.intf_list.slot_count = ROLE_INTF_SLOT_COUNT;
 }
 
 void ensure_scratch_tables() noexcept

@@ -15,6 +15,19 @@ inline constexpr int kStaticRolePermit = 1;  // granted / let the rules decide
 inline constexpr int kStaticRoleNotGranted = 2;
 inline constexpr int kStaticRoleDeny = 4;
 
+// True when mask holds every bit of bits: how a predefined role's mask is recognised in a
+// user's static-role mask.
+inline constexpr bool holds_all(uint32_t mask, uint32_t bits) noexcept
+{
+    return (mask & bits) == bits;
+}
+
+// The default VDC, and the number of the VDC this process runs in: SYSMGR_VDC_ID read as a
+// plain decimal number, the default VDC when the variable is unset, and bad when its text is
+// not such a number or does not fit in 64 bits.
+inline constexpr uint64_t kDefaultVdc = 1;
+uint64_t vdc_from_env(uint64_t bad) noexcept;
+
 // The command's mask with the alternative role bits of the request kind removed: kind 1
 // (command execution) and kind 2 (online help) choose between the pairs of alternatives;
 // any other kind only drops 0x4 where 0x2 is present. Bits above 0x3FF are never touched.

@@ -1,12 +1,12 @@
 // The static-role stage of a permission check: the mode-dependent check, the alternative
 // role bits of a command, the static-role shortcut and the terminal deny.
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 #include "cli_system/match.h"
 #include "cli_system/predefined.h"
+#include "cli_system/session.h"
 #include "cli_system/state.h"
 #include "cli_system/static_role.h"
 #include "common/trace.hpp"
@@ -15,31 +15,36 @@
 
 namespace {
 
-constexpr uint32_t kDefaultVdc = 1;
 // Platform word bit under which global commands are not refused by the terminal deny.
 constexpr uint32_t kPlatformGlobalOpen = 4;
 
-void write_reason(char *reason, int reason_len, const char *text) noexcept
-{
-    if (reason != nullptr && reason_len > 0)
-        std::snprintf(reason, static_cast<size_t>(reason_len), "%s", text);
-}
+// The answer of the mode-dependent check: a CLI_SR_STATE_* code and, for a refusal, its text.
+struct Refusal {
+    int code = CLI_SR_STATE_OK;
+    const char *text = nullptr;
+};
 
-// The number of the VDC the process runs in, from SYSMGR_VDC_ID; 1 when it is not set. A
-// value that is not a plain decimal number counts as some other VDC (0), never as VDC 1.
-uint32_t current_vdc() noexcept
+Refusal mode_refusal(const char *text) noexcept { return {CLI_SR_STATE_MODE, text}; }
+
+// The mode-dependent check of a command's mask c for the user's mask u.
+Refusal state_refusal(uint32_t u, uint32_t c) noexcept
 {
-    const char *env = std::getenv("SYSMGR_VDC_ID");
-    if (env == nullptr)
-        return kDefaultVdc;
-    if (*env < '0' || *env > '9')
-        return 0;
-    char *end = nullptr;
-    errno = 0;
-    const unsigned long v = std::strtoul(env, &end, 10);
-    if (errno != 0 || end == env || *end != '\0' || v > 0xFFFFFFFFul)
-        return 0;
-    return static_cast<uint32_t>(v);
+    if ((c & CLI_SR_MODE_BITS) != 0 && (u & CLI_SR_NO_MODE_CHECK) == 0) {
+        if ((c & u & CLI_SR_MODE_BITS) == 0)
+            return mode_refusal((u & CLI_SR_CONFIG_TERMINAL) != 0  ? "command not valid in config-terminal mode"
+                                : (u & CLI_SR_CONFIG_SESSION) == 0 ? "command not valid in config-profile mode"
+                                                                   : "command not valid in config-session mode");
+        if ((u & CLI_SR_SESSION_SP) != 0 && (c & CLI_SR_SESSION_SP) == 0)
+            return mode_refusal("command not valid in config-session sp mode");
+        if ((u & CLI_SR_SESSION_IMPORT) != 0 && (c & CLI_SR_SESSION_IMPORT) == 0)
+            return mode_refusal("command not valid in config-session import mode");
+    }
+    if ((c & u & CLI_SR_SUP_BITS) == 0)
+        return mode_refusal((u & CLI_SR_ACTIVE_SUP) != 0 ? "command not valid on active supervisor"
+                                                         : "command not valid on standby supervisor");
+    if ((c & CLI_SR_PPM_BITS) != 0 && (u & CLI_SR_PORT_PROFILE) != 0 && (c & CLI_SR_PORT_PROFILE) == 0)
+        return {CLI_SR_STATE_PORT_PROFILE, "Command not valid in port-profile mode"};
+    return {};
 }
 
 bool is_operator_only(uint32_t user) noexcept
@@ -60,44 +65,34 @@ int check_state_dep_static_role(uint32_t cmd_mask, char *reason, int reason_len)
     const uint32_t u = cli_user_static_role;
     const uint32_t c = cmd_mask;
     CLI_TRACE_ROLE("Raw user: 0x%x cmd: 0x%x\n", u, c);
-
-    if ((c & CLI_SR_MODE_BITS) != 0 && (u & CLI_SR_NO_MODE_CHECK) == 0) {
-        if ((c & u & CLI_SR_MODE_BITS) == 0) {
-            const char *text = (u & CLI_SR_CONFIG_TERMINAL) != 0 ? "command not valid in config-terminal mode"
-                               : (u & CLI_SR_CONFIG_SESSION) == 0 ? "command not valid in config-profile mode"
-                                                                  : "command not valid in config-session mode";
-            write_reason(reason, reason_len, text);
-            return CLI_SR_STATE_MODE;
-        }
-        if ((u & CLI_SR_SESSION_SP) != 0 && (c & CLI_SR_SESSION_SP) == 0) {
-            write_reason(reason, reason_len, "command not valid in config-session sp mode");
-            return CLI_SR_STATE_MODE;
-        }
-        if ((u & CLI_SR_SESSION_IMPORT) != 0 && (c & CLI_SR_SESSION_IMPORT) == 0) {
-            write_reason(reason, reason_len, "command not valid in config-session import mode");
-            return CLI_SR_STATE_MODE;
-        }
-    }
-    if ((c & u & CLI_SR_SUP_BITS) == 0) {
-        write_reason(reason, reason_len,
-                     (u & CLI_SR_ACTIVE_SUP) != 0 ? "command not valid on active supervisor"
-                                                  : "command not valid on standby supervisor");
-        return CLI_SR_STATE_MODE;
-    }
-    if ((c & CLI_SR_PPM_BITS) != 0 && (u & CLI_SR_PORT_PROFILE) != 0 && (c & CLI_SR_PORT_PROFILE) == 0) {
-        write_reason(reason, reason_len, "Command not valid in port-profile mode");
-        return CLI_SR_STATE_PORT_PROFILE;
-    }
-    return CLI_SR_STATE_OK;
+    const Refusal refusal = state_refusal(u, c);
+    if (refusal.text != nullptr && reason_len > 0)
+        cli::copy_bounded(reason, static_cast<size_t>(reason_len), refusal.text);
+    return refusal.code;
 }
 
 namespace cli {
+
+uint64_t vdc_from_env(uint64_t bad) noexcept
+{
+    const char *env = std::getenv(USH_ENV_VDC_ID);
+    if (env == nullptr)
+        return kDefaultVdc;
+    if (*env < '0' || *env > '9')
+        return bad;
+    char *end = nullptr;
+    errno = 0;
+    const unsigned long long v = std::strtoull(env, &end, 10);
+    if (errno != 0 || *end != '\0')
+        return bad;
+    return v;
+}
 
 uint32_t filter_cmd_static_role(uint32_t c, uint32_t kind) noexcept
 {
     const bool exec = kind == CLI_CMD_TYPE_EXEC;
     const bool help = kind == CLI_CMD_TYPE_HELP;
-    auto has = [&c](uint32_t bits) { return (c & bits) == bits; };
+    auto has = [&c](uint32_t bits) { return holds_all(c, bits); };
 
     if (has(0x4u | 0x2u))
         c &= ~0x4u;
@@ -140,8 +135,9 @@ int check_static_role_permit(uint32_t cmd_mask, uint32_t kind, const char *cmd_s
     const bool global = (f & CLI_SR_GLOBAL) != 0;
     // The environment is read only for a global command: the result is the same and the
     // shortcut stays cheap for every other command.
-    int result = (f & ~user) == 0 && (!global || current_vdc() == kDefaultVdc) ? kStaticRolePermit
-                                                                                : kStaticRoleNotGranted;
+    // A VDC number that is not a plain decimal number counts as some other VDC, never as VDC 1.
+    int result = (f & ~user) == 0 && (!global || vdc_from_env(0) == kDefaultVdc) ? kStaticRolePermit
+                                                                                  : kStaticRoleNotGranted;
     if (g_cli_role_bypass_global != 0 && g_cli_role_security_mode != 0 && global)
         result = kStaticRoleNotGranted;
     return result;

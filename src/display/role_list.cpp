@@ -24,10 +24,19 @@ struct Filter {
     }
 };
 
+// The role's name and description lines. Both are fixed fields that may lack their NUL, so
+// each is printed within its field.
+void print_heading(const role_entry_t *role, role_print_fn print) noexcept
+{
+    const std::string_view name = cli::bounded_view(role->name);
+    const std::string_view description = cli::bounded_view(role->description);
+    print("Role: %.*s\n", static_cast<int>(name.size()), name.data());
+    print("  Description: %.*s\n", static_cast<int>(description.size()), description.data());
+}
+
 void print_role(const role_entry_t *role, role_print_fn print, Layout layout, bool with_rules) noexcept
 {
-    print("Role: %s\n", role->name);
-    print("  Description: %s\n", role->description);
+    print_heading(role, print);
     if (layout == Layout::ruk) {
         role_print_vsan_mask(&role->attr.vsan_set, print);
     } else {
@@ -80,8 +89,7 @@ int print_role_list(const role_list_t *list)
     if (list == nullptr)
         return 0;
     for (const role_entry_t *role = list->head; role != nullptr; role = role->next) {
-        std::printf("Role: %s\n", role->name);
-        std::printf("  Description: %s\n", role->description);
+        print_heading(role, &std::printf);
         role_print_attr_table(&role->attr);
         if (role->rules != nullptr) {
             role_print_rule_list_header(&std::printf);

@@ -7,16 +7,11 @@
 #include "cli_system/platform.h"
 #include "common/util.hpp"
 #include "display/scope_vlan_text.hpp"
+#include "role/scope_limits.hpp"
 
 namespace {
 
 role_print_fn or_printf(role_print_fn print) noexcept { return print != nullptr ? print : &std::printf; }
-
-// Slots that may be looked at: never more than the list holds, whatever slot_count says.
-uint32_t used_slots(const role_intf_list_t *list) noexcept
-{
-    return list->slot_count < ROLE_INTF_SLOT_COUNT ? list->slot_count : ROLE_INTF_SLOT_COUNT;
-}
 
 // The VLAN mask record as the scope table lays it out: the length word, then the mask.
 struct VlanMaskRecord {
@@ -70,7 +65,7 @@ void role_print_intf_range_entry(const role_intf_range_entry_t *entry, role_prin
     if (entry == nullptr)
         return;
     print = or_printf(print);
-    const uint32_t count = entry->count < entry->capacity ? entry->count : entry->capacity;
+    const uint32_t count = cli::pairs_in_use(entry);
     char text[ROLE_INTF_RANGE_TEXT_SIZE];
     for (uint32_t i = 0; i < count; ++i) {
         text[0] = '\0';
@@ -92,7 +87,7 @@ void role_print_intf_list(const role_intf_list_t *list, role_print_fn print)
     }
     print("  Interface policy: deny\n");
     print("  Permitted interfaces:\n");
-    const uint32_t slots = used_slots(list);
+    const uint32_t slots = cli::used_slots(list);
     for (uint32_t t = 0; t < slots; ++t) {
         if (list->slots[t] != nullptr)
             role_print_intf_range_entry(list->slots[t], print);
@@ -110,7 +105,7 @@ void role_print_vrf_list(const role_vrf_list_t *list, role_print_fn print)
     }
     print("  Vrf policy: deny\n");
     print("  Permitted vrfs: ");
-    const uint32_t n = list->entries != nullptr ? list->capacity : 0;
+    const uint32_t n = cli::allocated_vrfs(list);
     bool first = true;
     for (uint32_t i = 0; i < n; ++i) {
         const role_vrf_entry_t &entry = list->entries[i];

@@ -131,6 +131,12 @@ bool is_configure_word(std::string_view word) noexcept
     return begins_with(word, row.shortest) && begins_with(row.keyword, word);
 }
 
+char configure_initial() noexcept
+{
+    const RowViews &row = row_views(KEYWORD_ID_CONFIGURE);
+    return row.keyword.empty() ? '\0' : row.keyword.front();
+}
+
 std::optional<KnownConfigure> known_configure(std::string_view text) noexcept
 {
     const KnownForm *form = known_form_of(text);

@@ -27,6 +27,8 @@ inline char configure_lead() noexcept
 
 // True when word is a form of "configure" (row 0 of keyword_expansion_table).
 bool is_configure_word(std::string_view word) noexcept;
+// The first letter of every word is_configure_word accepts (0 when it accepts none).
+char configure_initial() noexcept;
 
 // A configure command as patterns usually begin ("config t ;", "conf t ;", "config s ;",
 // "config sync ;"): its length, separator included, and its mode.

@@ -38,6 +38,20 @@ int match_by_entity(const rule_entry_t &rule) noexcept
     }
 }
 
+// The first non-blank character of the pattern an access-scope rule stands for, without
+// building it; a blank when it is not known at once (nothing is rejected on it).
+char ruk_pattern_initial(uint32_t entity, std::string_view word) noexcept
+{
+    const std::string_view verb = cli::ruk_scope_verb(entity);
+    if (!verb.empty())
+        return word.empty() ? ' ' : verb.front();
+    // The exec scope's pattern is the rule's text after one blank.
+    size_t pos = 0;
+    while (pos < word.size() && pos < 64 && cli::is_blank(word[pos]))
+        ++pos;
+    return pos < word.size() && pos < 64 ? word[pos] : ' ';
+}
+
 int match_access_scope(const rule_entry_t &rule) noexcept
 {
     if (rule.entity == ROLE_RULE_ENTITY_SCOPE_EXEC && starts_with_verb_of_other_scope(cmd_line_info.cmd_str))
@@ -45,13 +59,16 @@ int match_access_scope(const rule_entry_t &rule) noexcept
     const std::string_view word = cli::bounded_view(rule.rule_str);
     if (cli::is_ruk_component_name(word))
         return match_comp_rule(role_convert_to_component_rule(&rule));
-    if (cli::eval_scope_applies()) {
+    if (cli::CutCommand *cmd = cli::scoped_command(true)) {
         // The rule's command pattern, built where it is matched; the library's conversion
         // entry is written once, for the last such rule, when the evaluation ends.
+        cli::defer_ruk_conversion(&rule);
+        if (cli::first_char_fails(ruk_pattern_initial(rule.entity, word), *cmd))
+            return CLI_MATCH_NONE;
         char pattern[ROLE_RULE_STR_SIZE];
         const std::string_view text = cli::ruk_pattern(rule.entity, word, pattern);
-        cli::defer_ruk_conversion(&rule);
-        return cli::match_pattern(text, true);
+        const int match_type = cmd_line_info.cmd_type == CLI_CMD_TYPE_HELP ? CLI_MATCH_TYPE_HELP : CLI_MATCH_TYPE_FULL;
+        return cli::match_pattern_lazily(text, *cmd, match_type, cmd_line_info.is_chmode != 0);
     }
     const rule_entry_t *converted = role_convert_to_ruk_rule(&rule);
     return cli::match_pattern(cli::bounded_view(converted->rule_str), true);

@@ -18,7 +18,11 @@ rule_entry_t component_rule_entry;
 // Longest text a converted rule keeps.
 constexpr size_t kConvertedTextMax = 127;
 
-std::string_view scope_verb(uint32_t entity) noexcept
+}  // namespace
+
+namespace cli {
+
+std::string_view ruk_scope_verb(uint32_t entity) noexcept
 {
     switch (entity) {
     case ROLE_RULE_ENTITY_SCOPE_SHOW:
@@ -34,10 +38,6 @@ std::string_view scope_verb(uint32_t entity) noexcept
     }
 }
 
-}  // namespace
-
-namespace cli {
-
 std::string_view ruk_pattern(uint32_t entity, std::string_view text, char *out) noexcept
 {
     // "verb *" for every feature, "verb text *" for one; cut at kConvertedTextMax characters.
@@ -47,7 +47,7 @@ std::string_view ruk_pattern(uint32_t entity, std::string_view text, char *out) 
         std::memcpy(out + len, s.data(), n);
         len += n;
     };
-    const std::string_view verb = scope_verb(entity);
+    const std::string_view verb = ruk_scope_verb(entity);
     if (text == "*") {
         append(verb);
         append(" *");

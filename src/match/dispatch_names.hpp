@@ -32,6 +32,10 @@ inline bool is_ruk_component_name(std::string_view text) noexcept
     return false;
 }
 
+// The verb an access-scope rule of this entity puts before its text ("show", "config t ;",
+// "clear", "debug"), empty for the exec scope and anything else.
+std::string_view ruk_scope_verb(uint32_t entity) noexcept;
+
 // Writes the command pattern that an access-scope rule of this entity and text stands for
 // into out (ROLE_RULE_STR_SIZE bytes: at most 127 characters and a NUL) and returns it: the
 // text of role_convert_to_ruk_rule.

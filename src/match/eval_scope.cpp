@@ -7,6 +7,7 @@
 #include "cli_system/match.h"
 #include "common/trace.hpp"
 #include "common/util.hpp"
+#include "match/config_keyword.hpp"
 #include "match/token.hpp"
 
 namespace cli {
@@ -43,26 +44,20 @@ struct EvalState {
 
 EvalState g_eval;
 
-void read_lead_words(std::string_view step, LeadWords &lead) noexcept
+// Fills what every pattern reads of the cut: the first step's words (the others are read
+// when needed).
+void prepare(CutCommand &c, CutCommand *twin) noexcept
 {
-    lead.count = 0;
-    TokenReader reader(step);
-    while (lead.count < kLeadWordsMax && reader.next() == TokenType::Word)
-        lead.words[lead.count++] = reader.text();
-}
-
-// Fills the cut's words; from_steps gives the lead words of every step but the last, when
-// the two cuts share them.
-void prepare(CutCommand &c, const CutCommand *from_steps) noexcept
-{
+    c.twin = twin;
     c.match_type = cmd_line_info.cmd_type == CLI_CMD_TYPE_HELP ? CLI_MATCH_TYPE_HELP : CLI_MATCH_TYPE_FULL;
     c.is_chmode = cmd_line_info.is_chmode != 0;
-    const size_t kept = c.steps.kept();
-    for (size_t i = 0; i < kept; ++i) {
-        if (from_steps != nullptr && i + 1 < kept)
-            c.lead[i] = from_steps->lead[i];
-        else
-            read_lead_words(c.steps.steps[i], c.lead[i]);
+    c.lead_ready = 0;
+    c.first_char = '\0';
+    c.configure_initial = configure_initial();
+    if (c.steps.kept() > 0) {
+        const LeadWords &first = c.lead_words(0);
+        if (first.count > 0 && !first.words[0].empty())
+            c.first_char = first.words[0].front();
     }
     for (auto &mode : c.config_status)
         mode[0] = mode[1] = -1;
@@ -104,6 +99,14 @@ size_t memo_hash(MemoKind kind, std::string_view name) noexcept
 }
 
 }  // namespace
+
+void read_lead_words(std::string_view step, LeadWords &lead) noexcept
+{
+    lead.count = 0;
+    TokenReader reader(step);
+    while (lead.count < kLeadWordsMax && reader.next() == TokenType::Word)
+        lead.words[lead.count++] = reader.text();
+}
 
 RuleEvalScope::RuleEvalScope() noexcept
 {

@@ -25,17 +25,47 @@ struct LeadWords {
     size_t count = 0;
 };
 
+// Reads the words a step opens with.
+void read_lead_words(std::string_view step, LeadWords &lead) noexcept;
+
 // The command as every pattern of one evaluation meets it.
 struct CutCommand {
     int match_type;  // CLI_MATCH_TYPE_HELP in online help, else CLI_MATCH_TYPE_FULL
     bool is_chmode;
     StepViews steps;
+    // The first character of the first step's first word, or 0 when that step does not
+    // open with a word: a pattern whose first word begins with another character (and is
+    // no configure command) fails on its first step.
+    char first_char;
+    // The first letter of every form of "configure" (configure_initial()).
+    char configure_initial;
+    // Bit i: lead[i] has been read. Most patterns fail on the first step, so the words of
+    // the others are read when a pattern first gets that far.
+    uint32_t lead_ready;
     std::array<LeadWords, CMD_ELEM_MAX> lead{};
     // match_step of each configuration step text ("config t", "config sync", "config s",
     // by mode 1 to 3) against the first step, for full and online-help matching; -1 until
     // worked out. Patterns that begin with a configure command all compare these texts.
     int config_status[3][2];
+
+    // The cut of the same command that holds the same text for every step but perhaps the
+    // last (the other strip_no), whose words are then read only once; or null.
+    CutCommand *twin;
+
+    // The words kept step i opens with.
+    const LeadWords &lead_words(size_t i) noexcept
+    {
+        if ((lead_ready & (uint32_t{1} << i)) == 0) {
+            if (twin != nullptr && twin->steps.steps[i].data() == steps.steps[i].data() &&
+                twin->steps.steps[i].size() == steps.steps[i].size())
+                return twin->lead_words(i);
+            read_lead_words(steps.steps[i], lead[i]);
+            lead_ready |= uint32_t{1} << i;
+        }
+        return lead[i];
+    }
 };
+static_assert(CMD_ELEM_MAX <= 32, "lead_ready holds a bit per kept step");
 
 // While one is alive, the matches of one rule evaluation share its state. Everything a match
 // leaves behind comes out as match-by-match evaluation leaves it:

@@ -198,13 +198,6 @@ int match_steps(std::string_view pattern, const StepViews &pat, const StepViews 
 
 namespace {
 
-// A character that begins a word token wherever it stands first in a step: a word character
-// that is neither a step separator nor an end of line ("|", ">", "<CR>").
-bool opens_word(char c) noexcept
-{
-    return is_word_char(c) && c != ';' && c != '|' && c != '>' && c != '<';
-}
-
 // match_step of the configuration step of a configure command (mode 1 to 3) against the
 // command's first step, worked out once per evaluation.
 int config_step_status(CutCommand &cmd, uint32_t mode, int match_type) noexcept
@@ -250,22 +243,24 @@ bool step_words_may_fit(std::string_view text, size_t pos, const LeadWords &cmd_
         if (first_step && k == 0 && (configure_lead() == '\0' || *p == configure_lead()) &&
             word_is_configure(p, end))
             return true;
+        // The characters both words share; the command word holds word characters only, so
+        // a shared character is one of the pattern word's.
         const std::string_view cw = cmd_lead.words[k];
+        const size_t avail = static_cast<size_t>(end - p);
+        const size_t n = cw.size() < avail ? cw.size() : avail;
         size_t i = 0;
-        for (; p + i < end && is_word_char(p[i]); ++i) {
-            if (i == cw.size()) {
-                if (!help)
-                    return false;  // the pattern word is the longer one
-                // The pattern word begins with the command word: read the rest of it.
-                while (p + i < end && is_word_char(p[i]))
-                    ++i;
-                break;
-            }
-            if (p[i] != cw[i])
+        while (i < n && p[i] == cw[i])
+            ++i;
+        if (i < avail && is_word_char(p[i])) {
+            // The pattern word goes on: past a difference, or past the whole command word.
+            if (!help || i < cw.size())
                 return false;
-        }
-        if (help && i < cw.size())
+            // The pattern word begins with the command word: read the rest of it.
+            while (i < avail && is_word_char(p[i]))
+                ++i;
+        } else if (help && i < cw.size()) {
             return true;  // a shorter pattern word: the token after it decides
+        }
         p += i;
     }
     return true;
@@ -281,14 +276,15 @@ bool pattern_may_match(std::string_view pattern, CutCommand &cmd, int match_type
     while (pos < pattern.size() && is_blank(pattern[pos]))
         ++pos;
     // Every known configure command begins with "conf".
-    if (pos < pattern.size() && pattern[pos] == 'c')
+    if (pos + 4 <= pattern.size() && pattern[pos] == 'c' && pattern[pos + 1] == 'o' && pattern[pos + 2] == 'n' &&
+        pattern[pos + 3] == 'f')
         if (const auto form = known_configure(pattern.substr(pos))) {
             if (config_step_status(cmd, form->mode, match_type) == CLI_MATCH_NONE)
                 return false;
             return cmd.steps.count < 2 ||
-                   step_words_may_fit(pattern, pos + form->length, cmd.lead[1], match_type, false);
+                   step_words_may_fit(pattern, pos + form->length, cmd.lead_words(1), match_type, false);
         }
-    return step_words_may_fit(pattern, pos, cmd.lead[0], match_type, true);
+    return step_words_may_fit(pattern, pos, cmd.lead_words(0), match_type, true);
 }
 
 int lazily_after_first_word(std::string_view pattern, CutCommand &cmd, int match_type, bool is_chmode) noexcept
@@ -306,7 +302,7 @@ int lazily_after_first_word(std::string_view pattern, CutCommand &cmd, int match
         ++pat_count;
         if (i == 0 && reader.config_mode() != 0) {
             status = config_step_status(cmd, reader.config_mode(), match_type);
-        } else if (!step_words_may_fit(step, 0, cmd.lead[i], match_type, false)) {
+        } else if (!step_words_may_fit(step, 0, cmd.lead_words(i), match_type, false)) {
             return CLI_MATCH_NONE;
         } else {
             status = match_step(step, steps.steps[i], match_type);
@@ -343,7 +339,8 @@ int match_pattern_alone(std::string_view pattern, bool strip_no) noexcept
 
 int match_pattern_lazily(std::string_view pattern, CutCommand &cmd, int match_type, bool is_chmode) noexcept
 {
-    if (cmd.steps.count == 0 || !pattern_may_match(pattern, cmd, match_type))
+    if (cmd.steps.count == 0 || pattern_fails_on_first_char(pattern.data(), pattern.size(), cmd) ||
+        !pattern_may_match(pattern, cmd, match_type))
         return CLI_MATCH_NONE;
     return lazily_after_first_word(pattern, cmd, match_type, is_chmode);
 }
@@ -359,7 +356,8 @@ int cut_pattern_status(const char *field, size_t size, CutCommand &cmd) noexcept
 {
     // The first words are read from the field as it stands; only a pattern that gets past
     // them is measured.
-    if (cmd.steps.count == 0 || !pattern_may_match({field, size}, cmd, cmd.match_type))
+    if (cmd.steps.count == 0 || pattern_fails_on_first_char(field, size, cmd) ||
+        !pattern_may_match({field, size}, cmd, cmd.match_type))
         return CLI_MATCH_NONE;
     return lazily_after_first_word(bounded_view(field, size), cmd, cmd.match_type, cmd.is_chmode);
 }

@@ -8,8 +8,38 @@
 #include "cli_system/match.h"
 #include "match/eval_scope.hpp"
 #include "match/steps.hpp"
+#include "match/token.hpp"
 
 namespace cli {
+
+// A character that begins a word token wherever it stands first in a step: a word character
+// that is neither a step separator nor an end of line ("|", ">", "<CR>").
+inline bool opens_word(char c) noexcept
+{
+    return is_word_char(c) && c != ';' && c != '|' && c != '>' && c != '<';
+}
+
+// True when a pattern whose first non-blank character is c certainly fails on the cut's
+// first step, which opens with a word: c opens a word, and the command's first word begins
+// with another character. In full matching the command word would have to begin with the
+// pattern word, in online help one of the two with the other: either way the first
+// characters are equal. A pattern that begins with a configure command (whose first letter
+// is configure_initial) has the configuration step "config ..." as its first step instead,
+// which fails the same way unless the command's first word begins with 'c'.
+inline bool first_char_fails(char c, const CutCommand &cmd) noexcept
+{
+    return cmd.first_char != '\0' && c != cmd.first_char && (cmd.first_char != 'c' || c != cmd.configure_initial) &&
+           opens_word(c);
+}
+
+// first_char_fails for a pattern text (of size characters at most, ending at a NUL).
+inline bool pattern_fails_on_first_char(const char *text, size_t size, const CutCommand &cmd) noexcept
+{
+    size_t pos = 0;
+    while (pos < size && is_blank(text[pos]))
+        ++pos;
+    return pos < size && first_char_fails(text[pos], cmd);
+}
 
 // Status 0, 1 or 2 of a pattern step against a command step; match_type
 // CLI_MATCH_TYPE_HELP selects online-help matching, any other value full matching.

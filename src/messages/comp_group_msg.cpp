@@ -23,6 +23,14 @@ inline uint64_t record_size(uint32_t count) noexcept
     return kGroupHeaderSize + uint64_t{count} * kGroupFeatureSize;
 }
 
+inline uint64_t list_size(const comp_group_list_t &list) noexcept
+{
+    uint64_t size = 0;
+    for (const comp_group_entry_t *e : cli::nodes(list.head))
+        size += record_size(e->count);
+    return size;
+}
+
 // Name slots of an entry that hold names: never more than were allocated.
 inline uint32_t names_held(const comp_group_entry_t *e) noexcept
 {
@@ -76,9 +84,7 @@ uint32_t get_comp_group_list_msg_size(const comp_group_list_t *list)
 {
     if (list == nullptr)
         return 0;
-    uint64_t size = 0;
-    for (const comp_group_entry_t *e = list->head; e != nullptr; e = e->next)
-        size += record_size(e->count);
+    const uint64_t size = list_size(*list);
     return size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);
 }
 
@@ -114,9 +120,7 @@ int convert_comp_group_list_to_msg(const comp_group_list_t *list, uint8_t **msg,
         return 0;
     if (msg == nullptr)
         return -1;
-    uint64_t need = 0;
-    for (const comp_group_entry_t *e = list->head; e != nullptr; e = e->next)
-        need += record_size(e->count);
+    const uint64_t need = list_size(*list);
     if (need > UINT32_MAX)
         return -1;
     if (*msg == nullptr) {
@@ -125,7 +129,7 @@ int convert_comp_group_list_to_msg(const comp_group_list_t *list, uint8_t **msg,
             return -1;
     }
     uint8_t *p = *msg;
-    for (const comp_group_entry_t *e = list->head; e != nullptr; e = e->next)
+    for (const comp_group_entry_t *e : cli::nodes(list->head))
         p += put_record(p, e, e->next == nullptr);
     if (size != nullptr)
         *size = static_cast<uint32_t>(need);

@@ -26,14 +26,6 @@ std::string_view record_name(const uint8_t *p) noexcept
     return cli::bounded_view(reinterpret_cast<const char *>(p), kLocaleNameMax);
 }
 
-const locale_entry_t *find_by_name(const locale_list_t *list, std::string_view name) noexcept
-{
-    for (const locale_entry_t *e = list ? list->head : nullptr; e != nullptr; e = e->next)
-        if (cli::bounded_view(e->name) == name)
-            return e;
-    return nullptr;
-}
-
 }  // namespace
 
 uint32_t get_locale_entry_msg_size(const locale_entry_t * /*entry*/) { return kLocaleRecordSize; }
@@ -87,7 +79,7 @@ int convert_locale_list_to_msg(const locale_list_t *list, uint8_t **msg, uint32_
         return -1;
     }
     cli::ByteWriter w(*msg, total);
-    for (const locale_entry_t *e = list->head; e != nullptr; e = e->next) {
+    for (const locale_entry_t *e : cli::nodes(list->head)) {
         uint8_t *p = w.reserve(kLocaleRecordSize);
         if (p == nullptr) {
             cli::mem_free(*msg);
@@ -132,7 +124,11 @@ int get_msg_from_locale_list(const char *locale_name, const locale_list_t *list,
 {
     int result = 0;
     if (locale_name != nullptr) {
-        if (const locale_entry_t *e = find_by_name(list, locale_name); e != nullptr)
+        const std::string_view wanted(locale_name);
+        const locale_entry_t *e = cli::find_node(list ? list->head : nullptr, [wanted](const locale_entry_t &l) {
+            return cli::bounded_view(l.name) == wanted;
+        });
+        if (e != nullptr)
             result = convert_locale_entry_to_msg(e, msg, size);
         std::fprintf(stderr, "target_locale_name != NULL, retval %d\n", result);
     } else {

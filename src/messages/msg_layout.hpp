@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "cli_system/messages.h"
+#include "role/role_records.hpp"
 
 namespace cli::msg {
 
@@ -14,10 +15,10 @@ inline constexpr uint32_t kRoleHeaderSize = ROLE_ENTRY_MSG_SIZE;
 inline constexpr size_t kRoleIdOff = 0;
 inline constexpr size_t kRoleNameOff = 4;
 inline constexpr size_t kRoleNameField = ROLE_NAME_SIZE;  // 33
-inline constexpr size_t kRoleNameMax = 31;
+using cli::kRoleNameMax;  // 31
 inline constexpr size_t kRoleDescrOff = 37;
 inline constexpr size_t kRoleDescrField = ROLE_DESCR_SIZE;  // 129
-inline constexpr size_t kRoleDescrMax = 127;
+using cli::kRoleDescrMax;  // 127
 inline constexpr size_t kRoleAttrTypeOff = 168;
 inline constexpr size_t kRoleRuleCountOff = 172;
 

@@ -114,7 +114,12 @@ Rd read_intf(cli::ByteCursor &c, role_intf_list_t &list, bool swap, uint32_t &re
     const uint64_t bytes = uint64_t{n} * kIntfPairSize;
     if (slot >= ROLE_INTF_SLOT_COUNT || list.slots[slot] != nullptr || bytes > c.left())
         return Rd::bad;
-    role_intf_range_entry_t *e = get_new_intf_list_entry(static_cast<uint32_t>(intf_capacity_for(n)));
+    // A count whose capacity an entry cannot hold (possible only for the record readers,
+    // which size their cursor from the count) is refused, never cut to 32 bits.
+    const uint64_t capacity = intf_capacity_for(n);
+    if (capacity > UINT32_MAX)
+        return Rd::bad;
+    role_intf_range_entry_t *e = get_new_intf_list_entry(static_cast<uint32_t>(capacity));
     if (e == nullptr)
         return Rd::no_memory;
     const uint8_t *p = nullptr;
@@ -136,10 +141,10 @@ Rd read_intf(cli::ByteCursor &c, role_intf_list_t &list, bool swap, uint32_t &re
 Rd read_vrf(cli::ByteCursor &c, role_vrf_list_t &list, uint32_t count, uint32_t &area_size) noexcept
 {
     const uint64_t bytes = uint64_t{count} * kVrfSlotSize;
-    if (bytes > c.left())
-        return Rd::bad;
-    const auto capacity = static_cast<uint32_t>(vrf_capacity_for(count));
-    role_vrf_entry_t *entries = get_new_vrf_list_entry(capacity);
+    const uint64_t capacity = vrf_capacity_for(count);
+    if (bytes > c.left() || capacity > UINT32_MAX)
+        return Rd::bad;  // as for interface records: a capacity is never cut to 32 bits
+    role_vrf_entry_t *entries = get_new_vrf_list_entry(static_cast<uint32_t>(capacity));
     if (entries == nullptr)
         return Rd::no_memory;
     c.copy(entries, static_cast<size_t>(bytes));
@@ -149,7 +154,7 @@ Rd read_vrf(cli::ByteCursor &c, role_vrf_list_t &list, uint32_t count, uint32_t 
         std::memset(entries[i].name + kVrfNameMax, 0, kVrfNameField - kVrfNameMax);
     cli::mem_free(list.entries);
     list.entries = entries;
-    list.capacity = capacity;
+    list.capacity = static_cast<uint32_t>(capacity);
     list.count = count;
     area_size = static_cast<uint32_t>(bytes);
     return Rd::ok;

@@ -2,26 +2,23 @@
 // its scope and its rules. Sizes are computed first and every record is written through a
 // ByteWriter bounded by them, so a role whose counts disagree with its lists fails instead
 // of writing past the buffer.
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include "cli_system/messages.h"
 #include "common/alloc.hpp"
 #include "common/util.hpp"
+#include "messages/builtin_role_table.hpp"
 #include "messages/builtin_roles.hpp"
 #include "messages/msg_layout.hpp"
 #include "messages/role_msg.hpp"
+#include "role/scope_limits.hpp"
 
 using namespace cli::msg;
 
 namespace {
 
-// Range pairs of an entry that hold values: never more than were allocated.
-inline uint32_t pairs_in_use(const role_intf_range_entry_t *e) noexcept
-{
-    return std::min(e->count, e->capacity);
-}
+using cli::pairs_in_use;  // range pairs of an entry that hold values
 
 uint64_t intf_list_size(const role_intf_list_t *list) noexcept
 {
@@ -48,6 +45,16 @@ uint64_t role_record_size(const role_entry_t *role, bool header_only) noexcept
     if (role->attr.attr_type != ATTR_NONE)
         size += attr_block_size(role);
     return size + uint64_t{kRuleRecordSize} * role->rule_count;
+}
+
+// Record sizes of every role of a list (null: none).
+uint64_t roles_size(const role_list_t *list) noexcept
+{
+    uint64_t size = 0;
+    if (list != nullptr)
+        for (const role_entry_t *r : cli::nodes(list->head))
+            size += role_record_size(r, false);
+    return size;
 }
 
 inline uint32_t clamp32(uint64_t v) noexcept { return v > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(v); }
@@ -134,7 +141,7 @@ bool put_attr_block(cli::ByteWriter &w, const role_attr_table_t *t) noexcept
 bool put_rules(cli::ByteWriter &w, const role_entry_t *role) noexcept
 {
     uint32_t written = 0;
-    for (const rule_entry_t *r = role->rules; r != nullptr; r = r->next) {
+    for (const rule_entry_t *r : cli::nodes(role->rules)) {
         uint8_t *p = w.reserve(kRuleRecordSize);
         if (p == nullptr)
             return false;
@@ -144,15 +151,35 @@ bool put_rules(cli::ByteWriter &w, const role_entry_t *role) noexcept
     return written == role->rule_count;
 }
 
-// Allocates *buf of size bytes when it is null; false when that fails.
-bool ensure_buffer(uint8_t **buf, uint64_t size, bool &allocated) noexcept
+// Writes need bytes with write(ByteWriter &) into *buf, which is allocated when it is null.
+// *size reports need before the allocation; a buffer allocated here is freed again when the
+// write fails.
+template <typename Write>
+int encode(uint8_t **buf, uint32_t *size, uint64_t need, Write write) noexcept
 {
-    allocated = false;
-    if (*buf != nullptr)
-        return true;
-    *buf = static_cast<uint8_t *>(cli::mem_malloc(static_cast<size_t>(size)));
-    allocated = *buf != nullptr;
-    return allocated;
+    if (need > UINT32_MAX)
+        return -1;
+    if (size)
+        *size = static_cast<uint32_t>(need);
+    const bool allocated = *buf == nullptr;
+    if (allocated && (*buf = static_cast<uint8_t *>(cli::mem_malloc(static_cast<size_t>(need)))) == nullptr)
+        return -1;
+    cli::ByteWriter w(*buf, need);
+    if (write(w))
+        return 0;
+    if (allocated) {
+        cli::mem_free(*buf);
+        *buf = nullptr;
+    }
+    return -1;
+}
+
+// The answer of an encoder with nothing to write: size 0, buffer untouched.
+int encode_nothing(uint32_t *size) noexcept
+{
+    if (size)
+        *size = 0;
+    return 0;
 }
 
 }  // namespace
@@ -196,10 +223,7 @@ uint32_t get_role_list_msg_size(const role_list_t *list)
 {
     if (list == nullptr)
         return 0;
-    uint64_t size = 0;
-    for (const role_entry_t *r = list->head; r != nullptr; r = r->next)
-        size += role_record_size(r, false);
-    return clamp32(size);
+    return clamp32(roles_size(list));
 }
 
 // ---- record writers ---------------------------------------------------------------------
@@ -261,76 +285,29 @@ int convert_attr_table_to_msg(const role_entry_t *role, uint8_t **buf, uint32_t 
 {
     if (role == nullptr || buf == nullptr)
         return -1;
-    if (role->attr.attr_type == ATTR_NONE) {
-        if (size)
-            *size = 0;
-        return 0;
-    }
-    const uint64_t need = attr_block_size(role);
-    if (need > UINT32_MAX)
-        return -1;
-    bool allocated;
-    if (!ensure_buffer(buf, need, allocated))
-        return -1;
-    if (size)
-        *size = static_cast<uint32_t>(need);
-    cli::ByteWriter w(*buf, need);
-    if (put_attr_block(w, &role->attr))
-        return 0;
-    if (allocated) {
-        cli::mem_free(*buf);
-        *buf = nullptr;
-    }
-    return -1;
+    if (role->attr.attr_type == ATTR_NONE)
+        return encode_nothing(size);
+    return encode(buf, size, attr_block_size(role),
+                  [role](cli::ByteWriter &w) { return put_attr_block(w, &role->attr); });
 }
 
 int convert_rule_list_to_msg(const role_entry_t *role, uint8_t **buf, uint32_t *size)
 {
     if (role == nullptr || buf == nullptr)
         return -1;
-    if (role->rules == nullptr) {
-        if (size)
-            *size = 0;
-        return 0;
-    }
-    const uint64_t need = uint64_t{kRuleRecordSize} * role->rule_count;
-    if (need > UINT32_MAX)
-        return -1;
-    bool allocated;
-    if (!ensure_buffer(buf, need, allocated))
-        return -1;
-    if (size)
-        *size = static_cast<uint32_t>(need);
-    cli::ByteWriter w(*buf, need);
-    if (put_rules(w, role))
-        return 0;
-    if (allocated) {
-        cli::mem_free(*buf);
-        *buf = nullptr;
-    }
-    return -1;
+    if (role->rules == nullptr)
+        return encode_nothing(size);
+    return encode(buf, size, uint64_t{kRuleRecordSize} * role->rule_count,
+                  [role](cli::ByteWriter &w) { return put_rules(w, role); });
 }
 
 int convert_role_entry_to_msg(const role_entry_t *role, uint8_t **buf, uint32_t *size, uint32_t header_only)
 {
     if (role == nullptr || buf == nullptr)
         return -1;
-    const uint64_t need = role_record_size(role, header_only != 0);
-    if (need > UINT32_MAX)
-        return -1;
-    if (size)
-        *size = static_cast<uint32_t>(need);
-    bool allocated;
-    if (!ensure_buffer(buf, need, allocated))
-        return -1;
-    cli::ByteWriter w(*buf, need);
-    if (cli::msg::write_role(w, role, header_only != 0))
-        return 0;
-    if (allocated) {
-        cli::mem_free(*buf);
-        *buf = nullptr;
-    }
-    return -1;
+    const bool header = header_only != 0;
+    return encode(buf, size, role_record_size(role, header),
+                  [role, header](cli::ByteWriter &w) { return cli::msg::write_role(w, role, header); });
 }
 
 int convert_role_list_to_msg2(const role_list_t *list, uint8_t **buf, uint32_t *size, uint32_t flags)
@@ -349,12 +326,9 @@ int convert_role_list_to_msg2(const role_list_t *list, uint8_t **buf, uint32_t *
         }
     };
 
-    uint64_t total = 0;
-    if (list != nullptr)
-        for (const role_entry_t *r = list->head; r != nullptr; r = r->next)
-            total += role_record_size(r, false);
+    uint64_t total = roles_size(list);
     for (size_t i = 0; i < cli::builtin::kRoleCount; ++i) {
-        if ((flags & (1u << i)) == 0)
+        if ((flags & cli::builtin::kRoles[i].flag) == 0)
             continue;
         extra[i] = cli::builtin::build_role(i);  // a role that cannot be built is left out
         if (extra[i] != nullptr)
@@ -372,11 +346,11 @@ int convert_role_list_to_msg2(const role_list_t *list, uint8_t **buf, uint32_t *
     cli::ByteWriter w(out, total);
     bool ok = true;
     if (list != nullptr)
-        for (const role_entry_t *r = list->head; ok && r != nullptr; r = r->next)
-            ok = cli::msg::write_role(w, r, false);
-    for (role_entry_t *r : extra)
-        if (ok && r != nullptr)
-            ok = cli::msg::write_role(w, r, false);
+        for (const role_entry_t *r : cli::nodes(list->head))
+            ok = ok && cli::msg::write_role(w, r, false);
+    for (const role_entry_t *r : extra)
+        if (r != nullptr)
+            ok = ok && cli::msg::write_role(w, r, false);
     release_extra();
     if (!ok || w.offset() != total) {
         cli::mem_free(out);
@@ -414,12 +388,10 @@ int get_msg_from_role_list2(const char *role_name, const role_list_t *list, uint
     }
     if (list == nullptr)
         return 0;
-    for (const role_entry_t *r = list->head; r != nullptr; r = r->next) {
-        if (cli::bounded_view(r->name) == name) {
-            convert_role_entry_to_msg(r, buf, size, 0);
-            break;
-        }
-    }
+    const role_entry_t *found =
+        cli::find_node(list->head, [name](const role_entry_t &r) { return cli::bounded_view(r.name) == name; });
+    if (found != nullptr)
+        convert_role_entry_to_msg(found, buf, size, 0);
     return 0;
 }
 

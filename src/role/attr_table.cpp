@@ -7,26 +7,17 @@
 #include "cli_system/role.h"
 #include "common/alloc.hpp"
 #include "common/util.hpp"
+#include "role/attr_table.hpp"
+#include "role/scope_limits.hpp"
 
 namespace {
 
-// Slots that may be looked at: never more than the list holds, whatever slot_count says.
-inline uint32_t used_slots(const role_intf_list_t *list) noexcept
-{
-    return list->slot_count < ROLE_INTF_SLOT_COUNT ? list->slot_count : ROLE_INTF_SLOT_COUNT;
-}
+using cli::used_slots;
+using cli::used_vrfs;
 
-// VRF entries that may be looked at: those counted, within the array.
-inline uint32_t used_vrfs(const role_vrf_list_t *list) noexcept
-{
-    if (list->entries == nullptr)
-        return 0;
-    return list->count < list->capacity ? list->count : list->capacity;
-}
-
-// Copies the interface list slot by slot. On an allocation failure returns false with
-// failed_slot set: the slots before it are new copies, that slot is null, the later slots
-// are as they were.
+// Copies the interface list slot by slot. When a slot cannot be copied (no memory, or a
+// source entry counting more pairs than it holds) returns false with failed_slot set: the
+// slots before it are new copies, that slot is null, the later slots are as they were.
 bool copy_intf_slots(role_intf_list_t *dst, const role_intf_list_t *src, uint32_t &failed_slot) noexcept
 {
     dst->policy = src->policy;
@@ -38,16 +29,9 @@ bool copy_intf_slots(role_intf_list_t *dst, const role_intf_list_t *src, uint32_
             dst->slots[t] = nullptr;
             continue;
         }
-        role_intf_range_entry_t *d = get_new_intf_list_entry(s->capacity);
-        dst->slots[t] = d;
-        if (d == nullptr) {
-            failed_slot = t;
-            return false;
-        }
-        if (copy_role_intf_list_entry(d, s) != 0) {
-            // A source entry counting more pairs than it holds: refuse it rather than copy.
-            cli::mem_free(d);
-            dst->slots[t] = nullptr;
+        // Fails for want of memory, or for a source entry counting more pairs than it holds.
+        dst->slots[t] = cli::clone_intf_entry(*s, s->capacity);
+        if (dst->slots[t] == nullptr) {
             failed_slot = t;
             return false;
         }
@@ -145,13 +129,27 @@ int copy_role_intf_list_entry(role_intf_range_entry_t *dst, const role_intf_rang
 {
     if (dst == nullptr || src == nullptr)
         return -1;
-    if (dst->capacity < src->count || src->capacity < src->count)
+    if (dst->capacity < src->count || cli::overcounted(src))
         return -1;
     dst->count = src->count;
     if (src->count != 0)
         std::memcpy(dst->pairs, src->pairs, size_t{src->count} * sizeof(role_intf_range_t));
     return 0;
 }
+
+namespace cli {
+
+role_intf_range_entry_t *clone_intf_entry(const role_intf_range_entry_t &src, uint32_t capacity) noexcept
+{
+    if (overcounted(&src) || src.count > capacity)
+        return nullptr;
+    role_intf_range_entry_t *copy = get_new_intf_list_entry(capacity);
+    if (copy != nullptr)
+        (void)copy_role_intf_list_entry(copy, &src);  // fits: checked above
+    return copy;
+}
+
+}  // namespace cli
 
 int copy_role_intf_list(role_intf_list_t *dst, const role_intf_list_t *src)
 {
@@ -217,9 +215,12 @@ int role_cmp_intf_list(const role_intf_list_t *a, const role_intf_list_t *b)
         const role_intf_range_entry_t *y = b->slots[t];
         if (x == nullptr && y == nullptr)
             continue;
-        if (x == nullptr || y == nullptr || x->count != y->count)
+        // An entry counting more pairs than it holds is refused by the copy, so it equals
+        // nothing, not even itself.
+        if (x == nullptr || y == nullptr || cli::overcounted(x) || cli::overcounted(y) || x->count != y->count)
             return 0;
-        for (uint32_t i = 0; i < x->count; ++i) {
+        const uint32_t pairs = cli::pairs_in_use(x);
+        for (uint32_t i = 0; i < pairs; ++i) {
             if (x->pairs[i].first != y->pairs[i].first || x->pairs[i].last != y->pairs[i].last)
                 return 0;
         }

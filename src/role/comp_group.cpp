@@ -23,6 +23,11 @@ constexpr size_t kStep = COMP_GROUP_CAPACITY_STEP;
 // The name of an entry or slot, never read past its field.
 std::string_view slot_view(const char (&slot)[kSlotSize]) noexcept { return bounded_view(slot); }
 
+bool has_name(const comp_group_entry_t &entry, std::string_view name) noexcept
+{
+    return bounded_view(entry.name) == name;
+}
+
 void release_entry(comp_group_entry_t *entry) noexcept
 {
     mem_free(entry->names);
@@ -106,10 +111,7 @@ comp_group_entry_t *find_comp_group_by_name(const comp_group_list_t *list, const
     if (list == nullptr || name == nullptr)
         return nullptr;
     const std::string_view wanted(name);
-    for (comp_group_entry_t *entry : cli::nodes(list->head))
-        if (cli::bounded_view(entry->name) == wanted)
-            return entry;
-    return nullptr;
+    return cli::find_node(list->head, [wanted](const comp_group_entry_t &e) { return cli::has_name(e, wanted); });
 }
 
 int add_comp_group_entry(comp_group_list_t *list, const char *name)
@@ -130,17 +132,14 @@ int del_comp_group_entry(comp_group_list_t *list, const char *name)
     if (list == nullptr || name == nullptr)
         return -1;
     const std::string_view wanted(name);
-    for (comp_group_entry_t **link = &list->head; *link != nullptr; link = &(*link)->next) {
-        comp_group_entry_t *entry = *link;
-        if (cli::bounded_view(entry->name) != wanted)
-            continue;
-        *link = entry->next;
-        cli::release_entry(entry);
-        if (list->count > 0)
-            list->count--;
-        return 0;
-    }
-    return -1;
+    comp_group_entry_t *entry =
+        cli::unlink_first(list->head, [wanted](const comp_group_entry_t &e) { return cli::has_name(e, wanted); });
+    if (entry == nullptr)
+        return -1;
+    cli::release_entry(entry);
+    if (list->count > 0)
+        list->count--;
+    return 0;
 }
 
 int find_component_by_name(const comp_group_entry_t *entry, const char *name)
@@ -177,7 +176,8 @@ int add_component(comp_group_entry_t *entry, const char *name)
     const std::string_view stored = cli::stored_feature_name(name);
     if (cli::find_group_slot(*entry, stored) >= 0)
         return 0;
-    if (entry->count >= entry->capacity && resize_and_copy_comp_list(entry) != 0)
+    // An entry without a names array has no slot to write into, whatever its capacity says.
+    if ((entry->names == nullptr || entry->count >= entry->capacity) && resize_and_copy_comp_list(entry) != 0)
         return -1;
     cli::copy_field(entry->names[entry->count], COMP_GROUP_FEATURE_NAME_SIZE, stored,
                     COMP_GROUP_FEATURE_NAME_MAX);

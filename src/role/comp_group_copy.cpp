@@ -1,6 +1,5 @@
-// Feature-group lists built from other data: a copy of another list, the compiled system
-// groups, and the test whether any role still names a group.
-#include <cstdio>
+// Feature-group lists built from other data: a copy of another list, and the test whether any
+// role still names a group.
 #include <cstring>
 #include <string_view>
 
@@ -40,31 +39,6 @@ int role_copy_comp_group_list(comp_group_list_t *dst, const comp_group_list_t *s
         if (used != 0)
             std::memcpy(copy->names, group->names, size_t{used} * COMP_GROUP_FEATURE_NAME_SIZE);
         add_new_comp_group_to_list(dst, copy);
-    }
-    return 0;
-}
-
-int build_system_comp_group_list(comp_group_list_t *list)
-{
-    if (list == nullptr)
-        return -1;
-    uint32_t row = 0;
-    while (row < SYS_COMP_GROUP_TABLE_SIZE) {
-        const sys_comp_group_row_t &first = sys_comp_group_table[row];
-        const uint32_t n = get_sys_comp_group_entry_count(first.group_id, row);
-        if (n == 0)
-            break;
-        comp_group_entry_t *entry = get_new_comp_group_entry(n, first.group_name);
-        if (entry == nullptr) {
-            std::fputs("Can't add comp group entry.", stdout);
-            return -1;
-        }
-        for (uint32_t k = 0; k < n; ++k)
-            cli::copy_field(entry->names[k], COMP_GROUP_FEATURE_NAME_SIZE,
-                            cli::bounded_view(sys_comp_group_table[row + k].feature_name),
-                            COMP_GROUP_FEATURE_NAME_MAX);
-        add_new_comp_group_to_list(list, entry);
-        row += n;
     }
     return 0;
 }

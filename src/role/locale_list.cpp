@@ -6,6 +6,15 @@
 #include "common/alloc.hpp"
 #include "common/util.hpp"
 
+namespace {
+
+bool has_name(const locale_entry_t &entry, std::string_view name) noexcept
+{
+    return cli::bounded_view(entry.name) == name;
+}
+
+}  // namespace
+
 int init_locale_list(locale_list_t *list)
 {
     if (list == nullptr)
@@ -44,15 +53,12 @@ int remove_locale_entry(locale_list_t *list, const char *name)
         return -1;
     // Names are compared over at most the field's 65 characters.
     const std::string_view wanted = cli::bounded_view(name, LOCALE_NAME_SIZE);
-    for (locale_entry_t **link = &list->head; *link != nullptr; link = &(*link)->next) {
-        locale_entry_t *entry = *link;
-        if (cli::bounded_view(entry->name) == wanted) {
-            *link = entry->next;
-            cleanup_locale_entry(entry);
-            if (list->count != 0)
-                --list->count;
-            break;
-        }
+    locale_entry_t *found =
+        cli::unlink_first(list->head, [wanted](const locale_entry_t &e) { return has_name(e, wanted); });
+    if (found != nullptr) {
+        cleanup_locale_entry(found);
+        if (list->count != 0)
+            --list->count;
     }
     return 0;
 }
@@ -62,13 +68,10 @@ int find_locale_entry_by_name(locale_list_t *list, const char *name, locale_entr
     if (list == nullptr || name == nullptr)
         return 0;
     const std::string_view wanted(name);
-    for (locale_entry_t *e : cli::nodes(list->head)) {
-        if (cli::bounded_view(e->name) == wanted) {
-            if (entry != nullptr)
-                *entry = e;
-            break;
-        }
-    }
+    locale_entry_t *found =
+        cli::find_node(list->head, [wanted](const locale_entry_t &e) { return has_name(e, wanted); });
+    if (found != nullptr && entry != nullptr)
+        *entry = found;
     return 0;
 }
 
@@ -91,7 +94,7 @@ int print_locale_list(const locale_list_t *list)
 {
     if (list == nullptr)
         return 0;
-    for (const locale_entry_t *e = list->head; e != nullptr; e = e->next) {
+    for (const locale_entry_t *e : cli::nodes(list->head)) {
         const std::string_view name = cli::bounded_view(e->name);
         std::printf("Locale: %.*s\n", static_cast<int>(name.size()), name.data());
     }

@@ -5,29 +5,14 @@
 #include "cli_system/role.h"
 #include "common/alloc.hpp"
 #include "common/util.hpp"
+#include "role/role_records.hpp"
 
 namespace {
 
-constexpr size_t kRoleNameMax = 31;
-constexpr size_t kRoleDescrMax = 127;
+using cli::kRoleDescrMax;
+using cli::kRoleNameMax;
 
-// Unlinks the first role with the id from the list; null when there is none.
-role_entry_t *unlink_role(role_list_t *list, uint32_t id) noexcept
-{
-    role_entry_t *head = list->head;
-    if (head->id == id) {
-        list->head = head->next;
-        return head;
-    }
-    for (role_entry_t *prev = head; prev->next != nullptr; prev = prev->next) {
-        if (prev->next->id == id) {
-            role_entry_t *found = prev->next;
-            prev->next = found->next;
-            return found;
-        }
-    }
-    return nullptr;
-}
+bool has_id(const role_entry_t &role, uint32_t id) noexcept { return role.id == id; }
 
 }  // namespace
 
@@ -82,24 +67,10 @@ int insert_role_entry_asc_id_order(role_entry_t *role, role_list_t *list)
 {
     if (role == nullptr || list == nullptr)
         return -1;
-    if (list->head == nullptr) {
-        role->next = nullptr;
-        list->head = role;
-        list->count = 1;
-        return 0;
-    }
+    // A first role restarts the count, whatever it held.
+    list->count = list->head == nullptr ? 1 : list->count + 1;
     // Equal ids go after those already present.
-    role_entry_t *at = list->head;
-    while (at->next != nullptr && at->next->id <= role->id)
-        at = at->next;
-    if (at == list->head && at->id > role->id) {
-        role->next = list->head;
-        list->head = role;
-    } else {
-        role->next = at->next;
-        at->next = role;
-    }
-    ++list->count;
+    cli::insert_ordered(list->head, role, [](const role_entry_t &a, const role_entry_t &b) { return a.id < b.id; });
     return 0;
 }
 
@@ -107,7 +78,7 @@ int remove_role_entry(role_list_t *list, uint32_t id)
 {
     if (list == nullptr || list->head == nullptr)
         return -1;
-    role_entry_t *found = unlink_role(list, id);
+    role_entry_t *found = cli::unlink_first(list->head, [id](const role_entry_t &r) { return has_id(r, id); });
     if (found != nullptr) {
         cleanup_role_entry(found);
         if (list->count != 0)
@@ -120,13 +91,9 @@ int find_role_entry_by_id(role_list_t *list, uint32_t id, role_entry_t **role)
 {
     if (list == nullptr || list->head == nullptr)
         return -1;
-    for (role_entry_t *r : cli::nodes(list->head)) {
-        if (r->id == id) {
-            if (role != nullptr)
-                *role = r;
-            break;
-        }
-    }
+    role_entry_t *found = cli::find_node(list->head, [id](const role_entry_t &r) { return has_id(r, id); });
+    if (found != nullptr && role != nullptr)
+        *role = found;
     return 0;
 }
 
@@ -135,13 +102,10 @@ int find_role_entry_by_name(role_list_t *list, const char *name, role_entry_t **
     if (list == nullptr || name == nullptr)
         return 0;
     const std::string_view wanted(name);
-    for (role_entry_t *r : cli::nodes(list->head)) {
-        if (cli::bounded_view(r->name) == wanted) {
-            if (role != nullptr)
-                *role = r;
-            break;
-        }
-    }
+    role_entry_t *found =
+        cli::find_node(list->head, [wanted](const role_entry_t &r) { return cli::bounded_view(r.name) == wanted; });
+    if (found != nullptr && role != nullptr)
+        *role = found;
     return 0;
 }
 
@@ -153,14 +117,8 @@ int role_copy_role_list(role_list_t *dst, const role_list_t *src)
     if (src == nullptr)
         return 0;
     for (const role_entry_t *s : cli::nodes(src->head)) {
-        // The source's fields may lack their NUL; get_new_role_entry reads them bounded.
-        role_entry_t *copy = get_new_role_entry(s->id, s->name, s->description, &s->attr);
+        role_entry_t *copy = cli::clone_role(*s);
         if (copy == nullptr) {
-            cleanup_role_list(dst);
-            return -1;
-        }
-        if (role_copy_rule_list(copy, s) != 0) {
-            cleanup_role_entry(copy);
             cleanup_role_list(dst);
             return -1;
         }
@@ -168,6 +126,33 @@ int role_copy_role_list(role_list_t *dst, const role_list_t *src)
     }
     return 0;
 }
+
+namespace cli {
+
+role_entry_t *clone_role(const role_entry_t &src, CloneFailure &failure) noexcept
+{
+    // The source's fields may lack their NUL; get_new_role_entry reads them bounded.
+    role_entry_t *copy = get_new_role_entry(src.id, src.name, src.description, &src.attr);
+    if (copy == nullptr) {
+        failure = CloneFailure::role;
+        return nullptr;
+    }
+    if (role_copy_rule_list(copy, &src) != 0) {
+        cleanup_role_entry(copy);
+        failure = CloneFailure::rule;
+        return nullptr;
+    }
+    failure = CloneFailure::none;
+    return copy;
+}
+
+role_entry_t *clone_role(const role_entry_t &src) noexcept
+{
+    CloneFailure ignored;
+    return clone_role(src, ignored);
+}
+
+}  // namespace cli
 
 int cleanup_role_entry(role_entry_t *role)
 {

@@ -10,32 +10,19 @@ namespace {
 
 constexpr size_t kRuleTextMax = ROLE_RULE_STR_SIZE - 1;
 
-// Links rule into the role's list: the walk moves on while the new rule does not precede the
-// following one, so equal ids go after those already present.
+// Links rule into the role's list in the order that precedes keeps; equal ids go after those
+// already present. A first rule restarts the count, whatever it held.
 template <typename Precedes>
 void insert_rule_ordered(role_entry_t *role, rule_entry_t *rule, Precedes precedes) noexcept
 {
-    if (role->rules == nullptr) {
-        rule->next = nullptr;
-        role->rules = rule;
-        role->rule_count = 1;
-        return;
-    }
-    rule_entry_t *at = role->rules;
-    while (at->next != nullptr && !precedes(rule->id, at->next->id))
-        at = at->next;
-    if (at == role->rules && precedes(rule->id, at->id)) {
-        rule->next = role->rules;
-        role->rules = rule;
-    } else {
-        rule->next = at->next;
-        at->next = rule;
-    }
-    ++role->rule_count;
+    role->rule_count = role->rules == nullptr ? 1 : role->rule_count + 1;
+    cli::insert_ordered(role->rules, rule, precedes);
 }
 
-constexpr bool higher_first(uint32_t a, uint32_t b) noexcept { return a > b; }
-constexpr bool lower_first(uint32_t a, uint32_t b) noexcept { return a < b; }
+bool has_id(const rule_entry_t &rule, uint32_t id) noexcept { return rule.id == id; }
+
+bool higher_first(const rule_entry_t &a, const rule_entry_t &b) noexcept { return a.id > b.id; }
+bool lower_first(const rule_entry_t &a, const rule_entry_t &b) noexcept { return a.id < b.id; }
 
 }  // namespace
 
@@ -95,19 +82,7 @@ int remove_role_rule_entry(role_entry_t *role, uint32_t id)
 {
     if (role == nullptr || role->rules == nullptr)
         return -1;
-    rule_entry_t *found = nullptr;
-    if (role->rules->id == id) {
-        found = role->rules;
-        role->rules = found->next;
-    } else {
-        for (rule_entry_t *prev = role->rules; prev->next != nullptr; prev = prev->next) {
-            if (prev->next->id == id) {
-                found = prev->next;
-                prev->next = found->next;
-                break;
-            }
-        }
-    }
+    rule_entry_t *found = cli::unlink_first(role->rules, [id](const rule_entry_t &r) { return has_id(r, id); });
     if (found != nullptr) {
         cli::mem_free(found);
         if (role->rule_count != 0)
@@ -120,13 +95,9 @@ int find_role_rule_entry_by_id(role_entry_t *role, uint32_t id, rule_entry_t **r
 {
     if (role == nullptr || role->rules == nullptr)
         return -1;
-    for (rule_entry_t *r : cli::nodes(role->rules)) {
-        if (r->id == id) {
-            if (rule != nullptr)
-                *rule = r;
-            break;
-        }
-    }
+    rule_entry_t *found = cli::find_node(role->rules, [id](const rule_entry_t &r) { return has_id(r, id); });
+    if (found != nullptr && rule != nullptr)
+        *rule = found;
     return 0;
 }
 

@@ -14,12 +14,6 @@ int slot_of(const role_intf_range_entry_t *entry) noexcept
     return type < ROLE_INTF_SLOT_COUNT ? type : -1;
 }
 
-// Slots that may be looked at: never more than the list holds, whatever slot_count says.
-uint32_t used_slots(const role_intf_list_t *list) noexcept
-{
-    return list->slot_count < ROLE_INTF_SLOT_COUNT ? list->slot_count : ROLE_INTF_SLOT_COUNT;
-}
-
 int apply_entry(role_intf_list_t *list, role_intf_range_entry_t *entry, EntryOp op) noexcept
 {
     if (list == nullptr)
@@ -36,7 +30,7 @@ int apply_list(role_intf_list_t *dst, role_intf_list_t *src, EntryOp op) noexcep
         return -1;
     if (src == nullptr)
         return 0;
-    const uint32_t slots = used_slots(src);
+    const uint32_t slots = cli::used_slots(src);
     for (uint32_t t = 0; t < slots; ++t) {
         if (src->slots[t] != nullptr)
             (void)apply_entry(dst, src->slots[t], op);
@@ -90,7 +84,7 @@ int role_is_intf_list_subset(const role_intf_list_t *a, const role_intf_list_t *
 {
     if (a == nullptr)
         return 1;
-    const uint32_t slots = used_slots(a);
+    const uint32_t slots = cli::used_slots(a);
     for (uint32_t t = 0; t < slots; ++t) {
         if (a->slots[t] != nullptr && role_is_intf_range_subset(a->slots[t], b) == 0)
             return 0;

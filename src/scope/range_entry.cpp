@@ -1,14 +1,31 @@
 // Interface range entries: cursor, sizing and growth of result entries, validation,
 // compaction and conversion from a range record.
-#include <cstring>
-
 #include "common/alloc.hpp"
 #include "scope/range_entry.hpp"
 
 namespace cli {
 
 namespace {
+
 constexpr uint64_t kPairStep = 32;  // entries are sized and grown in steps of this many pairs
+
+// Whether an entry of `capacity` pairs can be made: its size in bytes must fit 32 bits.
+bool capacity_fits(uint64_t capacity) noexcept
+{
+    return capacity <= UINT32_MAX / sizeof(role_intf_range_t);
+}
+
+// The capacity of a result entry for a + b pairs: the smallest multiple of 32 above the
+// sum. False when no entry can be that large.
+bool result_capacity(uint32_t a, uint32_t b, uint32_t &capacity) noexcept
+{
+    const uint64_t c = ((uint64_t{a} + b) / kPairStep + 1) * kPairStep;
+    if (!capacity_fits(c))
+        return false;
+    capacity = static_cast<uint32_t>(c);
+    return true;
+}
+
 }  // namespace
 
 void role_intf_range_entry_next(role_intf_range_t &current, const role_intf_range_entry_t *entry,
@@ -23,10 +40,10 @@ void role_intf_range_entry_next(role_intf_range_t &current, const role_intf_rang
 
 role_intf_range_entry_t *role_intf_range_entry_alloc(uint32_t a, uint32_t b) noexcept
 {
-    const uint64_t capacity = ((uint64_t{a} + b) / kPairStep + 1) * kPairStep;
-    if (capacity > UINT32_MAX / sizeof(role_intf_range_t))
+    uint32_t capacity = 0;
+    if (!result_capacity(a, b, capacity))
         return nullptr;
-    return get_new_intf_list_entry(static_cast<uint32_t>(capacity));
+    return get_new_intf_list_entry(capacity);
 }
 
 int role_intf_range_entry_append(role_intf_range_entry_t **entry, uint32_t first, uint32_t last) noexcept
@@ -36,15 +53,11 @@ int role_intf_range_entry_append(role_intf_range_entry_t **entry, uint32_t first
     role_intf_range_entry_t *e = *entry;
     if (e->count >= e->capacity) {
         const uint64_t capacity = uint64_t{e->capacity} + kPairStep;
-        if (capacity > UINT32_MAX / sizeof(role_intf_range_t))
+        if (!capacity_fits(capacity))
             return -1;
-        role_intf_range_entry_t *grown = get_new_intf_list_entry(static_cast<uint32_t>(capacity));
+        role_intf_range_entry_t *grown = clone_intf_entry(*e, static_cast<uint32_t>(capacity));
         if (grown == nullptr)
             return -1;
-        if (copy_role_intf_list_entry(grown, e) != 0) {
-            mem_free(grown);
-            return -1;
-        }
         mem_free(e);
         *entry = e = grown;
     }
@@ -96,11 +109,10 @@ role_intf_range_entry_t *convert_intf_range_to_role_intf_range(const role_intf_r
 {
     if (range == nullptr)
         return nullptr;
-    role_intf_range_entry_t *entry = cli::role_intf_range_entry_alloc(range->count, 0);
-    if (entry == nullptr)
+    // Sized for the record's count like any result entry; a record counting more pairs than
+    // it holds is refused rather than read past its pairs.
+    uint32_t capacity = 0;
+    if (!cli::result_capacity(range->count, 0, capacity))
         return nullptr;
-    if (range->count != 0)
-        std::memcpy(entry->pairs, range->pairs, size_t{range->count} * sizeof(role_intf_range_t));
-    entry->count = range->count;
-    return entry;
+    return cli::clone_intf_entry(*range, capacity);
 }

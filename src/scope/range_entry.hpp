@@ -6,16 +6,10 @@
 
 #include "cli_system/scope.h"
 #include "common/util.hpp"
+#include "role/attr_table.hpp"
+#include "role/scope_limits.hpp"
 
 namespace cli {
-
-// Pairs that may be read: those in use, never more than the entry holds.
-inline uint32_t pairs_in_use(const role_intf_range_entry_t *entry) noexcept
-{
-    if (entry == nullptr)
-        return 0;
-    return entry->count < entry->capacity ? entry->count : entry->capacity;
-}
 
 // Moves the cursor on by one and, while it stays below the entry's pairs in use, loads the
 // pair under it into current. At the end the cursor equals the count and current is stale.

@@ -212,25 +212,16 @@ int role_intf_range_entry_union(role_intf_range_entry_t **a, role_intf_range_ent
 {
     if (a == nullptr || b == nullptr)
         return -1;
-    role_intf_range_entry_compact(b);
     if (*a == nullptr) {
-        role_intf_range_entry_t *copy = get_new_intf_list_entry(b->capacity);
+        // Nothing to join with: a becomes a copy of the compacted b, of b's capacity.
+        role_intf_range_entry_compact(b);
+        role_intf_range_entry_t *copy = cli::clone_intf_entry(*b, b->capacity);
         if (copy == nullptr)
             return -1;
-        if (copy_role_intf_list_entry(copy, b) != 0) {
-            cli::mem_free(copy);
-            return -1;
-        }
         *a = copy;
         return 0;
     }
-    Result out(cli::pairs_in_use(*a), cli::pairs_in_use(b));
-    if (!out.ok())
-        return -1;
-    Walk w(*a, b);
-    walk_union(w, out);
-    out.install(a);
-    return 0;
+    return combine(a, b, walk_union);
 }
 
 int role_is_intf_range_entry_subset(const role_intf_range_entry_t *a, const role_intf_range_entry_t *b)

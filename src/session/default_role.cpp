@@ -6,7 +6,6 @@
 #include "cli_system/role.h"
 #include "cli_system/session.h"
 #include "cli_system/state.h"
-#include "common/alloc.hpp"
 #include "session/session.hpp"
 
 namespace {
@@ -28,7 +27,7 @@ constexpr DefaultRule kDefaultRules[] = {
 // Platforms with this bit in role_platform_info_bitmask define a role "default-role" of
 // their own that every user holds as well.
 constexpr uint32_t kPlatformDefaultRoleBit = 4;
-constexpr std::string_view kPlatformDefaultRole = "default-role";
+constexpr const char *kPlatformDefaultRole = "default-role";
 
 int fail(const char *message) noexcept
 {
@@ -41,19 +40,6 @@ int fail(const char *message) noexcept
 
 namespace cli {
 
-int add_default_role_rule(role_entry_t *role, uint32_t id, uint32_t perm, uint32_t type, uint32_t entity,
-                          const char *rule_str) noexcept
-{
-    rule_entry_t *rule = get_new_rule_entry(id, perm, type, entity, rule_str);
-    if (rule == nullptr)
-        return -1;
-    if (insert_role_rule_entry(role, rule) != 0) {
-        mem_free(rule);
-        return -1;
-    }
-    return 0;
-}
-
 int add_default_role(void) noexcept
 {
     role_entry_t *role = get_new_role_entry(USH_DEFAULT_ROLE_ID, USH_DEFAULT_ROLE_NAME, USH_DEFAULT_ROLE_DESCR, nullptr);
@@ -65,15 +51,13 @@ int add_default_role(void) noexcept
     }
     uint32_t id = USH_DEFAULT_ROLE_RULE_ID_BASE;
     for (const DefaultRule &r : kDefaultRules) {
-        if (add_default_role_rule(role, id++, r.perm, r.type, r.entity, r.text) != 0)
+        rule_entry_t *rule = get_new_rule_entry(id++, r.perm, r.type, r.entity, r.text);
+        if (rule == nullptr)
             return fail("Failure in rule insert to default role.\n");
+        insert_role_rule_entry(role, rule);  // both are set: cannot fail
     }
-    if ((role_platform_info_bitmask & kPlatformDefaultRoleBit) != 0) {
-        for (const role_entry_t *r : nodes(complete_role_list.head)) {
-            if (bounded_view(r->name) == kPlatformDefaultRole)
-                copy_role_to_user_list(r);
-        }
-    }
+    if ((role_platform_info_bitmask & kPlatformDefaultRoleBit) != 0)
+        add_user_role_by_name(kPlatformDefaultRole);
     return 0;
 }
 

@@ -1,6 +1,5 @@
 // The session's environment: what a shell passes on to programs and shells started from it,
 // what a shell started in another VDC picks up, and the fixed role of eem sessions.
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -9,11 +8,10 @@
 #include "cli_system/state.h"
 #include "cli_system/static_role.h"
 #include "common/util.hpp"
+#include "decision/static_role.hpp"
 #include "session/session.hpp"
 
 namespace {
-
-constexpr uint16_t kDefaultVdc = 1;
 
 constexpr const char *kNetworkAdmin = "NETWORK_ADMIN";
 constexpr const char *kNetworkOperator = "NETWORK_OPERATOR";
@@ -21,22 +19,12 @@ constexpr const char *kNone = "NONE";
 constexpr const char *kBashShellUser = "BASH_SHELL_USER";
 constexpr const char *kDevOpsRole = "dev-ops";
 
-bool holds_all(uint32_t mask, uint32_t bits) noexcept { return (mask & bits) == bits; }
-
-// The VDC this process runs in, from SYSMGR_VDC_ID taken as an unsigned 16-bit number; 1
-// when the variable is unset. A value that is not a plain decimal number does not say which
-// VDC this is, so it counts as the default VDC, where the environment grants nothing.
+// The VDC this process runs in, taken as an unsigned 16-bit number. A value that is not a
+// plain decimal number does not say which VDC this is, so it counts as the default VDC,
+// where the environment grants nothing.
 uint16_t current_vdc() noexcept
 {
-    const char *env = std::getenv(USH_ENV_VDC_ID);
-    if (env == nullptr || *env < '0' || *env > '9')
-        return kDefaultVdc;
-    char *end = nullptr;
-    errno = 0;
-    const unsigned long long v = std::strtoull(env, &end, 10);
-    if (errno != 0 || *end != '\0')
-        return kDefaultVdc;
-    return static_cast<uint16_t>(v);
+    return static_cast<uint16_t>(cli::vdc_from_env(cli::kDefaultVdc));
 }
 
 bool user_has_role(const char *name) noexcept
@@ -61,7 +49,7 @@ int ush_init_switchto_network_scope_roles(void)
 {
     const uint16_t vdc = current_vdc();
     const char *roles = std::getenv(USH_ENV_ROLES);
-    if (roles == nullptr || vdc == kDefaultVdc)
+    if (roles == nullptr || vdc == cli::kDefaultVdc)
         return 0;
     const std::string_view passed(roles);
     if (passed == kNetworkAdmin) {
@@ -95,11 +83,11 @@ char *ush_get_username(void)
 void ush_set_user_session_permission(void)
 {
     const uint32_t b = user_static_role_bitmask;
-    if (holds_all(b, CLI_SR_NETWORK_ADMIN) || holds_all(b, CLI_SR_VDC_ADMIN))
+    if (cli::holds_all(b, CLI_SR_NETWORK_ADMIN) || cli::holds_all(b, CLI_SR_VDC_ADMIN))
         g_cli_am_i_admin = 1;
     if (user_has_role(kDevOpsRole))
         setenv(USH_ENV_PYTHON_ROLES, kBashShellUser, 1);
-    if (holds_all(b, CLI_SR_NETWORK_ADMIN)) {
+    if (cli::holds_all(b, CLI_SR_NETWORK_ADMIN)) {
         setenv(USH_ENV_ROLES, kNetworkAdmin, 1);
         setenv(USH_ENV_PYTHON_ROLES, kNetworkAdmin, 1);
     }
@@ -111,11 +99,11 @@ int ush_set_vdc_environment(void)
     setenv(USH_ENV_ROLES, kNone, 1);
     setenv(USH_ENV_IS_SWITCHTO, "TRUE", 1);
     int passed = 0;
-    if (holds_all(b, CLI_SR_NETWORK_OPERATOR)) {
+    if (cli::holds_all(b, CLI_SR_NETWORK_OPERATOR)) {
         setenv(USH_ENV_ROLES, kNetworkOperator, 1);
         passed = 1;
     }
-    if (holds_all(b, CLI_SR_NETWORK_ADMIN)) {
+    if (cli::holds_all(b, CLI_SR_NETWORK_ADMIN)) {
         setenv(USH_ENV_ROLES, kNetworkAdmin, 1);
         passed = 1;
     }

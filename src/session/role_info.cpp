@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr int kDaemonArgA = 1;
-constexpr int kDaemonArgB = 0;
-
 // A step of set-up failed. Offers forced mode once per process; ends the process when it
 // is not taken, otherwise goes on with role security off and the network-admin role.
 void fall_back_to_forced_mode(const char *message) noexcept
@@ -39,7 +36,7 @@ int ush_init_comp_grp_list(uint32_t handle)
     cleanup_comp_group_list(&role_comp_group_list);
     void *data = nullptr;
     uint32_t size = 0;
-    if (ushd_role_info_get(handle, kDaemonArgA, USHD_REQUEST_COMP_GROUPS, kDaemonArgB, &data, &size) != 0) {
+    if (cli::ask_role_daemon(handle, USHD_REQUEST_COMP_GROUPS, &data, &size) != 0) {
         std::fputs("Error while communicating with ushd.\n", stdout);
         return -1;
     }

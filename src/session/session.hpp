@@ -4,12 +4,22 @@
 #include <cstdint>
 #include <string_view>
 
+#include "cli_system/platform.h"
 #include "cli_system/role.h"
 #include "cli_system/session.h"
 #include "cli_system/state.h"
 #include "common/util.hpp"
 
 namespace cli {
+
+// ---- the role daemon ----
+
+// Asks the role daemon for request (USHD_REQUEST_*), with the fixed arguments 1 and 0 that
+// every request of the session carries. As ushd_role_info_get.
+inline int ask_role_daemon(uint32_t handle, uint32_t request, void **data, uint32_t *size) noexcept
+{
+    return ushd_role_info_get(handle, 1, request, 0, data, size);
+}
 
 // ---- role names of the user ----
 
@@ -54,10 +64,6 @@ CLI_INTERNAL_EXPORT int copy_role_to_user_list(const role_entry_t *role) noexcep
 // Adds the default role (and, on platforms with bit value 4, the "default-role" roles of
 // complete_role_list) to user_role_list. On a failure the user role list is emptied, -1.
 CLI_INTERNAL_EXPORT int add_default_role(void) noexcept;
-
-// Adds one rule to role. 0, or -1 when the rule cannot be made or inserted.
-CLI_INTERNAL_EXPORT int add_default_role_rule(role_entry_t *role, uint32_t id, uint32_t perm, uint32_t type,
-                                              uint32_t entity, const char *rule_str) noexcept;
 
 // ---- static-role masks ----
 

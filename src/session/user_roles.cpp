@@ -15,15 +15,13 @@
 #include "cli_system/session.h"
 #include "cli_system/state.h"
 #include "cli_system/static_role.h"
-#include "common/alloc.hpp"
 #include "common/trace.hpp"
+#include "role/role_records.hpp"
 #include "session/session.hpp"
 #include "session/user.hpp"
 
 namespace {
 
-constexpr int kDaemonArgA = 1;
-constexpr int kDaemonArgB = 0;
 constexpr std::string_view kRootUser = "root";
 constexpr std::string_view kEemUser = "__eemuser";
 
@@ -100,22 +98,16 @@ int copy_role_to_user_list(const role_entry_t *role) noexcept
 {
     if (role == nullptr)
         return -1;
-    role_entry_t *copy = get_new_role_entry(role->id, role->name, role->description, &role->attr);
-    if (copy == nullptr || insert_role_entry(copy, &user_role_list) != 0) {
-        cleanup_role_entry(copy);
-        std::fputs("Failure in role insert while copying role to user list.\n", stdout);
+    CloneFailure failure;
+    role_entry_t *copy = clone_role(*role, failure);
+    if (copy == nullptr) {
+        std::fputs(failure == CloneFailure::role ? "Failure in role insert while copying role to user list.\n"
+                                                 : "Failure in rule insert to a new role.\n",
+                   stdout);
         cleanup_role_list(&user_role_list);
         return -1;
     }
-    for (const rule_entry_t *r : nodes(role->rules)) {
-        rule_entry_t *rule = get_new_rule_entry(r->id, r->perm, r->type, r->entity, r->rule_str);
-        if (rule == nullptr || insert_role_rule_entry(copy, rule) != 0) {
-            mem_free(rule);
-            std::fputs("Failure in rule insert to a new role.\n", stdout);
-            cleanup_role_list(&user_role_list);  // releases the half-copied role as well
-            return -1;
-        }
-    }
+    insert_role_entry(copy, &user_role_list);
     return 0;
 }
 
@@ -136,7 +128,7 @@ int ush_build_user_role_list(uint32_t handle, ush_role_names_t *roles) noexcept
         return -1;
     void *data = nullptr;
     uint32_t size = 0;
-    if (ushd_role_info_get(handle, kDaemonArgA, USHD_REQUEST_ROLE_LIST, kDaemonArgB, &data, &size) != 0) {
+    if (ask_role_daemon(handle, USHD_REQUEST_ROLE_LIST, &data, &size) != 0) {
         std::fputs("Error while communicating with ushd.\n", stdout);
         return -1;
     }
