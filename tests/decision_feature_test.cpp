@@ -39,13 +39,13 @@ TEST_F(DecisionFeatureQuery, StaticRolesSetTheFloor)
 TEST_F(DecisionFeatureQuery, GradesFromPermitRules)
 {
     add_feature_group("routing", {"router-ospf", "router-bgp"});
-    struct RuleSpec {
+    struct RuleDef {
         uint32_t perm, type, entity;
         const char *text;
     };
     struct Row {
         const char *label;
-        std::vector<RuleSpec> rules;
+        std::vector<RuleDef> rules;
         int grade;
     } rows[] = {
         {"read rule on the feature", {{P, RD, FEAT, "router-bgp"}}, 2},
@@ -66,7 +66,7 @@ TEST_F(DecisionFeatureQuery, GradesFromPermitRules)
     for (const Row &row : rows) {
         cleanup_role_list(&roles_);
         uint32_t id = 1;
-        for (const RuleSpec &r : row.rules)
+        for (const RuleDef &r : row.rules)
             rule(add_role(id), id, r.perm, r.type, r.entity, r.text), ++id;  // one role per rule
         EXPECT_EQ(role_has_feature_perm("router-bgp"), row.grade) << row.label;
     }

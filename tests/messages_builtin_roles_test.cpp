@@ -17,7 +17,7 @@ struct Expected {
     uint32_t id;
     const char *name;
     const char *description;
-    std::vector<RuleSpec> rules;  // in the order the role holds them
+    std::vector<RuleDef> rules;  // in the order the role holds them
 };
 
 const Expected kRoles[] = {
@@ -50,7 +50,7 @@ TEST(BuiltInRoles, ContentsAndRuleOrder)
         EXPECT_STREQ(role->description, e.description);
         EXPECT_EQ(role->rule_count, e.rules.size());
         const rule_entry_t *r = role->rules;
-        for (const RuleSpec &want : e.rules) {
+        for (const RuleDef &want : e.rules) {
             ASSERT_NE(r, nullptr);
             EXPECT_EQ(r->id, want.id);
             EXPECT_EQ(r->perm, want.perm);

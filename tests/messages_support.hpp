@@ -50,15 +50,15 @@ struct RoleDeleter {
 };
 using RolePtr = std::unique_ptr<role_entry_t, RoleDeleter>;
 
-struct RuleSpec {
+struct RuleDef {
     uint32_t id, perm, type, entity;
     std::string text;
 };
 
-inline role_entry_t *make_role(uint32_t id, const char *name, const char *descr, std::initializer_list<RuleSpec> rules = {})
+inline role_entry_t *make_role(uint32_t id, const char *name, const char *descr, std::initializer_list<RuleDef> rules = {})
 {
     role_entry_t *role = get_new_role_entry(id, name, descr, nullptr);
-    for (const RuleSpec &r : rules)
+    for (const RuleDef &r : rules)
         insert_role_rule_entry(role, get_new_rule_entry(r.id, r.perm, r.type, r.entity, r.text.c_str()));
     return role;
 }

@@ -321,7 +321,7 @@ std::vector<Operation<GroupState>> cli_group_table()
 
 }  // namespace
 
-TEST(OomFeatureGroups, EveryAllocationFailurePathLeavesTheDescribedState)
+TEST(OomFeatureGroups, EveryAllocationFailurePathLeavesAConsistentState)
 {
     oom::sweep_all("feature groups", group_table());
 }

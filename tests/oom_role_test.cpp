@@ -290,7 +290,7 @@ std::vector<Operation<RoleState>> role_table()
 
 }  // namespace
 
-TEST(OomRoleModel, EveryAllocationFailurePathLeavesTheDescribedState)
+TEST(OomRoleModel, EveryAllocationFailurePathLeavesAConsistentState)
 {
     oom::sweep_all("role model", role_table());
 }

@@ -23,7 +23,7 @@ using namespace sessiontest;
 
 constexpr uint32_t kHandle = 0x77;
 
-RuleSpec permit(uint32_t id, const char *text)
+RuleDef permit(uint32_t id, const char *text)
 {
     return {id, ROLE_RULE_PERMIT, ROLE_RULE_TYPE_COMMAND, ROLE_RULE_ENTITY_COMMAND, text};
 }

@@ -13,18 +13,18 @@ using namespace sessiontest;
 
 constexpr uint32_t kHandle = 0x1234;
 
-const RuleSpec permit_cmd(uint32_t id, const char *text)
+const RuleDef permit_cmd(uint32_t id, const char *text)
 {
     return {id, ROLE_RULE_PERMIT, ROLE_RULE_TYPE_COMMAND, ROLE_RULE_ENTITY_COMMAND, text};
 }
-const RuleSpec deny_cmd(uint32_t id, const char *text)
+const RuleDef deny_cmd(uint32_t id, const char *text)
 {
     return {id, ROLE_RULE_DENY, ROLE_RULE_TYPE_COMMAND, ROLE_RULE_ENTITY_COMMAND, text};
 }
 
-const std::vector<RoleSpec> &switch_roles()
+const std::vector<RoleDef> &switch_roles()
 {
-    static const std::vector<RoleSpec> roles = {
+    static const std::vector<RoleDef> roles = {
         {10, "role-a", "Role A", {permit_cmd(1, "show a"), deny_cmd(2, "show a b")}, 5},
         {12, "dup", "Dup one", {permit_cmd(1, "show dup")}},
         {13, "dup", "Dup two", {permit_cmd(1, "show dup two")}},

@@ -32,38 +32,38 @@ namespace sessiontest {
 
 // ---- building roles and groups ----------------------------------------------------------
 
-struct RuleSpec {
+struct RuleDef {
     uint32_t id, perm, type, entity;
     std::string text;
 };
 
-struct RoleSpec {
+struct RoleDef {
     uint32_t id;
     std::string name;
     std::string descr;
-    std::vector<RuleSpec> rules;
+    std::vector<RuleDef> rules;
     int vlan = -1;  // >= 0: the role's VLAN scope holds only this VLAN
 };
 
-inline role_entry_t *make_role(const RoleSpec &spec)
+inline role_entry_t *make_role(const RoleDef &def)
 {
-    role_entry_t *role = get_new_role_entry(spec.id, spec.name.c_str(), spec.descr.c_str(), nullptr);
-    for (const RuleSpec &r : spec.rules)
+    role_entry_t *role = get_new_role_entry(def.id, def.name.c_str(), def.descr.c_str(), nullptr);
+    for (const RuleDef &r : def.rules)
         insert_role_rule_entry(role, get_new_rule_entry(r.id, r.perm, r.type, r.entity, r.text.c_str()));
-    if (spec.vlan >= 0) {
+    if (def.vlan >= 0) {
         role->attr.attr_type |= ATTR_VLAN;
         std::memset(role->attr.vlan_mask, 0, sizeof role->attr.vlan_mask);
-        role->attr.vlan_mask[spec.vlan / 8] = static_cast<uint8_t>(0x80u >> (spec.vlan % 8));
+        role->attr.vlan_mask[def.vlan / 8] = static_cast<uint8_t>(0x80u >> (def.vlan % 8));
     }
     return role;
 }
 
 // The role-list message of the roles, as the library's writer makes it.
-inline std::string role_list_message(const std::vector<RoleSpec> &roles)
+inline std::string role_list_message(const std::vector<RoleDef> &roles)
 {
     role_list_t list;
     init_role_list(&list);
-    for (const RoleSpec &r : roles)
+    for (const RoleDef &r : roles)
         insert_role_entry(make_role(r), &list);
     uint8_t *buf = nullptr;
     uint32_t size = 0;
@@ -74,17 +74,17 @@ inline std::string role_list_message(const std::vector<RoleSpec> &roles)
     return out;
 }
 
-struct GroupSpec {
+struct GroupDef {
     std::string name;
     std::vector<std::string> features;
 };
 
 // The feature-group message of the groups, as the library's writer makes it.
-inline std::string group_list_message(const std::vector<GroupSpec> &groups)
+inline std::string group_list_message(const std::vector<GroupDef> &groups)
 {
     comp_group_list_t list;
     init_comp_group_list(&list);
-    for (const GroupSpec &g : groups) {
+    for (const GroupDef &g : groups) {
         add_comp_group_entry(&list, g.name.c_str());
         for (const std::string &f : g.features)
             add_comp_to_comp_group_entry(&list, g.name.c_str(), f.c_str());
@@ -129,8 +129,8 @@ public:
         std::ofstream out(path(file), std::ios::binary | std::ios::trunc);
         out << bytes;
     }
-    void roles(const std::vector<RoleSpec> &r) const { write("roles.msg", role_list_message(r)); }
-    void groups(const std::vector<GroupSpec> &g) const { write("groups.msg", group_list_message(g)); }
+    void roles(const std::vector<RoleDef> &r) const { write("roles.msg", role_list_message(r)); }
+    void groups(const std::vector<GroupDef> &g) const { write("groups.msg", group_list_message(g)); }
     void users(const std::string &table) const { write("users", table); }
     // A directory in the place of a file: the client cannot read it.
     void unreadable(const std::string &file) const

@@ -4,18 +4,18 @@
 
 namespace policy {
 
-bool parse_args(int argc, char **argv, int first, const std::vector<OptionSpec> &spec, Args &args,
+bool parse_args(int argc, char **argv, int first, const std::vector<OptionDef> &options, Args &args,
                 std::string &error)
 {
-    bool options = true;
+    bool reading_options = true;
     for (int i = first; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (!options || arg.size() < 3 || arg.substr(0, 2) != "--") {
+        if (!reading_options || arg.size() < 3 || arg.substr(0, 2) != "--") {
             args.positional.emplace_back(arg);
             continue;
         }
         if (arg == "--") {
-            options = false;
+            reading_options = false;
             continue;
         }
         std::string_view name = arg.substr(2);
@@ -24,10 +24,10 @@ bool parse_args(int argc, char **argv, int first, const std::vector<OptionSpec> 
             inline_value = std::string(name.substr(eq + 1));
             name = name.substr(0, eq);
         }
-        const OptionSpec *found = nullptr;
-        for (const OptionSpec &s : spec)
-            if (name == s.name)
-                found = &s;
+        const OptionDef *found = nullptr;
+        for (const OptionDef &o : options)
+            if (name == o.name)
+                found = &o;
         if (found == nullptr) {
             error = "unknown option --" + std::string(name);
             return false;

@@ -10,7 +10,7 @@
 
 namespace policy {
 
-struct OptionSpec {
+struct OptionDef {
     const char *name; // without the leading dashes
     bool takes_value;
 };
@@ -31,7 +31,7 @@ struct Args {
 };
 
 // Parses argv[first..argc). False with a message on an unknown option or a missing value.
-bool parse_args(int argc, char **argv, int first, const std::vector<OptionSpec> &spec, Args &args,
+bool parse_args(int argc, char **argv, int first, const std::vector<OptionDef> &options, Args &args,
                 std::string &error);
 
 } // namespace policy

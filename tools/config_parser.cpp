@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 
 #include "interface_names.hpp"
 #include "text.hpp"
@@ -760,15 +757,7 @@ ParseResult parse_config(std::string_view text, const std::string &file_name)
 
 ParseResult parse_config_file(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        ParseResult result;
-        result.errors.push_back({path, {}, std::string("cannot read the file: ") + std::strerror(errno)});
-        return result;
-    }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return parse_config(buffer.str(), path);
+    return parse_file<ParseResult>(path, parse_config);
 }
 
 } // namespace policy

@@ -276,11 +276,11 @@ void warn_about_user(const std::string &user, const SessionResult &s)
         std::fprintf(stderr, "cli-policy: warning: the store's users table cannot be read for '%s'\n", user.c_str());
 }
 
-const std::vector<OptionSpec> kStoreSpec = {{"store", true}, {"config", true}, {"help", false}};
+const std::vector<OptionDef> kStoreOptionDefs = {{"store", true}, {"config", true}, {"help", false}};
 
-std::vector<OptionSpec> with_store(std::vector<OptionSpec> extra)
+std::vector<OptionDef> with_store(std::vector<OptionDef> extra)
 {
-    extra.insert(extra.end(), kStoreSpec.begin(), kStoreSpec.end());
+    extra.insert(extra.end(), kStoreOptionDefs.begin(), kStoreOptionDefs.end());
     return extra;
 }
 
@@ -315,29 +315,78 @@ int cmd_compile(int argc, char **argv)
     return kExitOk;
 }
 
-// ---- check ----
+// ---- check and help ----
+
+// What check and help read before they build their requests.
+struct UserQuery {
+    Args args;
+    std::string user;
+    ModePath mode;
+    std::optional<uint32_t> mask;
+};
+
+// Reads the options of a query for a user (check or help: `command`, with its own options
+// besides the shared ones): --help shows the usage; then the user, then the command's own
+// check (own_check(args) gives a usage error text or null), then the mode path and mask.
+// An exit code when the command stops here, nullopt when it goes on.
+template <typename OwnCheck>
+std::optional<int> read_user_query(int argc, char **argv, const char *command, const char *usage,
+                                   std::vector<OptionDef> own, OwnCheck own_check, UserQuery &q)
+{
+    own.insert(own.end(), {{"user", true}, {"mode", true}, {"mask", true}, {"explain", false}, {"json", false}});
+    std::string error;
+    if (!parse_args(argc, argv, 2, with_store(std::move(own)), q.args, error))
+        return usage_error(error, command);
+    if (q.args.has("help")) {
+        print_usage(usage);
+        return kExitOk;
+    }
+    const auto user = q.args.value("user");
+    if (!user || user->empty())
+        return usage_error("expected --user NAME", command);
+    q.user = *user;
+    if (const char *problem = own_check(q.args))
+        return usage_error(problem, command);
+    if (!parse_mode_option(q.args, q.mode) || !parse_mask_option(q.args, q.mask))
+        return kExitError;
+    return std::nullopt;
+}
+
+// Runs the requests as user on the store: nullopt, after saying why, when the session cannot
+// start; warns when the store gives the user no roles.
+std::optional<SessionResult> start_user_session(const std::string &dir, const std::string &user,
+                                                const std::vector<Request> &requests, bool features)
+{
+    SessionResult s = run_session(dir, user, requests, features);
+    if (!s.started) {
+        report_session_failure(s);
+        return std::nullopt;
+    }
+    warn_about_user(user, s);
+    return s;
+}
+
+// As start_user_session, on the store that the options name.
+std::optional<SessionResult> start_user_session(const Args &args, const std::string &user,
+                                                const std::vector<Request> &requests)
+{
+    Store store;
+    if (!open_store(args, store))
+        return std::nullopt;
+    return start_user_session(store.dir, user, requests, false);
+}
 
 int cmd_check(int argc, char **argv)
 {
-    Args args;
-    std::string error;
-    const auto spec = with_store({{"user", true}, {"mode", true}, {"mask", true}, {"chmode", false},
-                                  {"no-chmode", false}, {"explain", false}, {"json", false}});
-    if (!parse_args(argc, argv, 2, spec, args, error))
-        return usage_error(error, "check");
-    if (args.has("help")) {
-        print_usage(kCheckUsage);
-        return kExitOk;
-    }
-    const auto user = args.value("user");
-    if (!user || user->empty())
-        return usage_error("expected --user NAME", "check");
-    if (args.has("chmode") && args.has("no-chmode"))
-        return usage_error("give either --chmode or --no-chmode", "check");
-    ModePath mode;
-    std::optional<uint32_t> mask;
-    if (!parse_mode_option(args, mode) || !parse_mask_option(args, mask))
-        return kExitError;
+    UserQuery q;
+    const auto own_check = [](const Args &a) -> const char * {
+        return a.has("chmode") && a.has("no-chmode") ? "give either --chmode or --no-chmode" : nullptr;
+    };
+    if (const auto stop =
+            read_user_query(argc, argv, "check", kCheckUsage, {{"chmode", false}, {"no-chmode", false}}, own_check, q))
+        return *stop;
+    const Args &args = q.args;
+    const std::string &user = q.user;
     std::optional<bool> chmode;
     if (args.has("chmode") || args.has("no-chmode"))
         chmode = args.has("chmode");
@@ -356,57 +405,40 @@ int cmd_check(int argc, char **argv)
     for (const std::string &c : commands) {
         if (c.size() >= CLI_CMD_WORK_SIZE || has_control_char(c))
             return fail("command too long or holding a control character: " + c.substr(0, 40));
-        requests.push_back(command_request(mode, c, mask, chmode, explain));
+        requests.push_back(command_request(q.mode, c, q.mask, chmode, explain));
     }
 
-    Store store;
-    if (!open_store(args, store))
+    const std::optional<SessionResult> s = start_user_session(args, user, requests);
+    if (!s)
         return kExitError;
-    const SessionResult s = run_session(store.dir, *user, requests, false);
-    if (!s.started) {
-        report_session_failure(s);
-        return kExitError;
-    }
-    warn_about_user(*user, s);
     bool refused = false;
     const bool json = args.has("json");
     if (json)
         std::fputs("[", stdout);
     for (size_t i = 0; i < requests.size(); ++i) {
-        const Reply &r = s.replies[i];
+        const Reply &r = s->replies[i];
         refused = refused || r.code != CLI_PERM_PERMIT;
         if (json)
-            std::printf("%s%s", i ? ",\n " : "", json_reply(*user, requests[i], r, explain).c_str());
+            std::printf("%s%s", i ? ",\n " : "", json_reply(user, requests[i], r, explain).c_str());
         else
-            std::printf("%s\n%s", decision_line(r.code, *user, requests[i], r).c_str(), detail_lines(r, explain).c_str());
+            std::printf("%s\n%s", decision_line(r.code, user, requests[i], r).c_str(), detail_lines(r, explain).c_str());
     }
     if (json)
         std::fputs("]\n", stdout);
     return refused ? kExitRefused : kExitOk;
 }
 
-// ---- help ----
-
 int cmd_help(int argc, char **argv)
 {
-    Args args;
-    std::string error;
-    const auto spec = with_store({{"user", true}, {"mode", true}, {"mask", true}, {"explain", false}, {"json", false}});
-    if (!parse_args(argc, argv, 2, spec, args, error))
-        return usage_error(error, "help");
-    if (args.has("help")) {
-        print_usage(kHelpUsage);
-        return kExitOk;
-    }
-    const auto user = args.value("user");
-    if (!user || user->empty())
-        return usage_error("expected --user NAME", "help");
-    if (args.positional.empty())
-        return usage_error("expected the line typed so far", "help");
-    ModePath mode;
-    std::optional<uint32_t> mask;
-    if (!parse_mode_option(args, mode) || !parse_mask_option(args, mask))
-        return kExitError;
+    UserQuery q;
+    const auto own_check = [](const Args &a) -> const char * {
+        return a.positional.empty() ? "expected the line typed so far" : nullptr;
+    };
+    if (const auto stop = read_user_query(argc, argv, "help", kHelpUsage, {}, own_check, q))
+        return *stop;
+    const Args &args = q.args;
+    const std::string &user = q.user;
+    const ModePath &mode = q.mode;
     const std::string line = args.positional[0];
     std::vector<std::string> entries(args.positional.begin() + 1, args.positional.end());
     if (entries.empty())
@@ -418,28 +450,22 @@ int cmd_help(int argc, char **argv)
     for (const std::string &e : entries) {
         if (line.size() + e.size() >= CLI_MERGED_CMD_LINE_SIZE || has_control_char(line) || has_control_char(e))
             return fail("help line too long or holding a control character");
-        requests.push_back(help_request(mode, line, e, mask, explain));
+        requests.push_back(help_request(mode, line, e, q.mask, explain));
     }
-    Store store;
-    if (!open_store(args, store))
+    const std::optional<SessionResult> s = start_user_session(args, user, requests);
+    if (!s)
         return kExitError;
-    const SessionResult s = run_session(store.dir, *user, requests, false);
-    if (!s.started) {
-        report_session_failure(s);
-        return kExitError;
-    }
-    warn_about_user(*user, s);
     if (args.has("json")) {
-        std::printf("{\"user\":%s,\"mode\":%s,\"line\":%s,\"entries\":[", json_string(*user).c_str(),
+        std::printf("{\"user\":%s,\"mode\":%s,\"line\":%s,\"entries\":[", json_string(user).c_str(),
                     json_string(mode.text()).c_str(), json_string(line).c_str());
         for (size_t i = 0; i < requests.size(); ++i)
-            std::printf("%s%s", i ? ",\n " : "", json_reply(*user, requests[i], s.replies[i], explain).c_str());
+            std::printf("%s%s", i ? ",\n " : "", json_reply(user, requests[i], s->replies[i], explain).c_str());
         std::fputs("]}\n", stdout);
         return kExitOk;
     }
-    std::printf("help for %s: %s\n", user->c_str(), describe_command(mode, "'" + line + "'").c_str());
+    std::printf("help for %s: %s\n", user.c_str(), describe_command(mode, "'" + line + "'").c_str());
     for (size_t i = 0; i < requests.size(); ++i) {
-        const Reply &r = s.replies[i];
+        const Reply &r = s->replies[i];
         std::printf("  %-7s %-24s %s\n", r.code == CLI_PERM_PERMIT ? "shown" : "hidden", requests[i].entry.c_str(),
                     r.code == CLI_PERM_PERMIT ? "" : decision_name(r.code));
         std::fputs(detail_lines(r, explain).c_str(), stdout);
@@ -449,15 +475,23 @@ int cmd_help(int argc, char **argv)
 
 // ---- show ----
 
+// Asks the store, through the role daemon client, for request: false when it cannot answer.
+bool fetch_from_store(const Store &store, uint32_t request, void *&data, uint32_t &size)
+{
+    ::setenv(CLI_ROLE_STORE_ENV, store.dir.c_str(), 1);
+    data = nullptr;
+    size = 0;
+    return ushd_role_info_get(0, 1, request, 0, &data, &size) == 0;
+}
+
 int show_roles(const Args &args, const Store &store)
 {
     const std::string format = args.value("format").value_or("pz4");
     if (format != "pz4" && format != "ruk")
         return usage_error("--format is ruk or pz4", "show");
-    ::setenv(CLI_ROLE_STORE_ENV, store.dir.c_str(), 1);
-    void *data = nullptr;
-    uint32_t size = 0;
-    if (ushd_role_info_get(0, 1, USHD_REQUEST_ROLE_LIST, 0, &data, &size) != 0)
+    void *data;
+    uint32_t size;
+    if (!fetch_from_store(store, USHD_REQUEST_ROLE_LIST, data, size))
         return fail("cannot read the role list of the store " + store.dir);
     role_list_t roles;
     init_role_list(&roles);
@@ -482,10 +516,9 @@ int show_roles(const Args &args, const Store &store)
 
 int show_groups(const Store &store)
 {
-    ::setenv(CLI_ROLE_STORE_ENV, store.dir.c_str(), 1);
-    void *data = nullptr;
-    uint32_t size = 0;
-    if (ushd_role_info_get(0, 1, USHD_REQUEST_COMP_GROUPS, 0, &data, &size) != 0)
+    void *data;
+    uint32_t size;
+    if (!fetch_from_store(store, USHD_REQUEST_COMP_GROUPS, data, size))
         return fail("cannot read the feature groups of the store " + store.dir);
     comp_group_list_t groups;
     init_comp_group_list(&groups);
@@ -507,12 +540,10 @@ int show_features(const Args &args, const Store &store)
     const auto user = args.value("user");
     if (!user || user->empty())
         return usage_error("show features needs --user NAME", "show");
-    const SessionResult s = run_session(store.dir, *user, {}, true);
-    if (!s.started) {
-        report_session_failure(s);
+    const std::optional<SessionResult> session = start_user_session(store.dir, *user, {}, true);
+    if (!session)
         return kExitError;
-    }
-    warn_about_user(*user, s);
+    const SessionResult &s = *session;
     if (args.has("json")) {
         std::printf("{\"user\":%s,\"static_role\":\"0x%08x\",\"roles\":[", json_string(*user).c_str(), s.static_role);
         for (size_t i = 0; i < s.roles.size(); ++i)
@@ -539,9 +570,9 @@ int cmd_show(int argc, char **argv)
 {
     Args args;
     std::string error;
-    const auto spec = with_store({{"format", true}, {"role", true}, {"id-range", false}, {"no-rules", false},
+    const auto options = with_store({{"format", true}, {"role", true}, {"id-range", false}, {"no-rules", false},
                                   {"user", true}, {"json", false}});
-    if (!parse_args(argc, argv, 2, spec, args, error))
+    if (!parse_args(argc, argv, 2, options, args, error))
         return usage_error(error, "show");
     if (args.has("help")) {
         print_usage(kShowUsage);
@@ -576,8 +607,8 @@ int cmd_test(int argc, char **argv)
 {
     Args args;
     std::string error;
-    const auto spec = with_store({{"explain", false}, {"json", false}, {"failures-only", false}});
-    if (!parse_args(argc, argv, 2, spec, args, error))
+    const auto options = with_store({{"explain", false}, {"json", false}, {"failures-only", false}});
+    if (!parse_args(argc, argv, 2, options, args, error))
         return usage_error(error, "test");
     if (args.has("help")) {
         print_usage(kTestUsage);

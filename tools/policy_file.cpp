@@ -1,9 +1,5 @@
 #include "policy_file.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "explain.hpp"
 #include "text.hpp"
@@ -100,15 +96,7 @@ PolicyFile parse_policy(std::string_view text, const std::string &file)
 
 PolicyFile parse_policy_file(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        PolicyFile result;
-        result.errors.push_back({path, {}, std::string("cannot read the file: ") + std::strerror(errno)});
-        return result;
-    }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return parse_policy(buffer.str(), path);
+    return parse_file<PolicyFile>(path, parse_policy);
 }
 
 } // namespace policy

@@ -1,7 +1,11 @@
 #include "text.hpp"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace policy {
 
@@ -227,6 +231,18 @@ std::string json_string(std::string_view s)
     }
     out.push_back('"');
     return out;
+}
+
+std::optional<std::string> read_file(const std::string &path, std::string &error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = std::string("cannot read the file: ") + std::strerror(errno);
+        return std::nullopt;
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    return std::move(buffer).str();
 }
 
 } // namespace policy

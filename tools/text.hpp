@@ -48,6 +48,23 @@ bool parse_number_list(std::string_view text, uint32_t min, uint32_t max, std::s
 bool is_vrf_name(std::string_view s) noexcept;
 constexpr size_t kMaxVrfName = 31;
 
+// The whole content of the file at path; nullopt when it cannot be opened, with
+// "cannot read the file: <reason>" in error.
+std::optional<std::string> read_file(const std::string &path, std::string &error);
+
+// Parses the file at path with parse(text, path); a file that cannot be read gives a Result
+// whose errors hold that one error for the path.
+template <typename Result, typename Parse>
+Result parse_file(const std::string &path, Parse parse)
+{
+    std::string error;
+    if (const std::optional<std::string> text = read_file(path, error))
+        return parse(*text, path);
+    Result result;
+    result.errors.push_back({path, {}, error});
+    return result;
+}
+
 // JSON string literal of the text (quotes included).
 std::string json_string(std::string_view s);
 

@@ -211,9 +211,8 @@ namespace cli {
 
 cli_comp_group_entry_t *find_comp_group_entry(std::string_view name) noexcept
 {
-    return find_node(cli_comp_group_list.head, [name](const cli_comp_group_entry_t &e) {
-        return e.in_use != 0 && bounded_view(e.name) == name;
-    });
+    return find_node(cli_comp_group_list.head,
+                     [name](const cli_comp_group_entry_t &e) { return e.in_use != 0 && bounded_view(e.name) == name; });
 }
 
 }  // namespace cli

@@ -309,6 +309,41 @@ inline Node *unlink_first(Node *&head, Pred pred) noexcept
     return nullptr;
 }
 
+// Predicates for the walks below: the record's `id` is id; the record's fixed `name` field,
+// read bounded, is exactly name.
+inline auto id_is(uint32_t id) noexcept
+{
+    return [id](const auto &record) { return record.id == id; };
+}
+inline auto name_is(std::string_view name) noexcept
+{
+    return [name](const auto &record) { return bounded_view(record.name) == name; };
+}
+
+// Stores the first record for which pred(record) holds in *out; out (which may be null) is
+// left as it was when there is none.
+template <typename Node, typename Pred>
+inline void find_node_into(Node *head, Node **out, Pred pred) noexcept
+{
+    Node *found = find_node(head, pred);
+    if (found != nullptr && out != nullptr)
+        *out = found;
+}
+
+// Unlinks the first record for which pred(record) holds, releases it with free_fn and lowers
+// count, never below 0. False when there is none.
+template <typename Node, typename Count, typename Pred, typename Free>
+inline bool remove_first(Node *&head, Count &count, Pred pred, Free free_fn) noexcept
+{
+    Node *found = unlink_first(head, pred);
+    if (found == nullptr)
+        return false;
+    free_fn(found);
+    if (count != 0)
+        --count;
+    return true;
+}
+
 // Links node into the list that precedes(a, b) keeps in order: the walk moves on from the
 // head while node does not precede the following record, so node goes after the records
 // equal to it, and before the head only when it precedes the head. Counts are the caller's.

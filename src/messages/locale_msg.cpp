@@ -124,11 +124,7 @@ int get_msg_from_locale_list(const char *locale_name, const locale_list_t *list,
 {
     int result = 0;
     if (locale_name != nullptr) {
-        const std::string_view wanted(locale_name);
-        const locale_entry_t *e = cli::find_node(list ? list->head : nullptr, [wanted](const locale_entry_t &l) {
-            return cli::bounded_view(l.name) == wanted;
-        });
-        if (e != nullptr)
+        if (const locale_entry_t *e = cli::find_node(list ? list->head : nullptr, cli::name_is(locale_name)))
             result = convert_locale_entry_to_msg(e, msg, size);
         std::fprintf(stderr, "target_locale_name != NULL, retval %d\n", result);
     } else {

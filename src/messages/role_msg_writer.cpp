@@ -388,9 +388,7 @@ int get_msg_from_role_list2(const char *role_name, const role_list_t *list, uint
     }
     if (list == nullptr)
         return 0;
-    const role_entry_t *found =
-        cli::find_node(list->head, [name](const role_entry_t &r) { return cli::bounded_view(r.name) == name; });
-    if (found != nullptr)
+    if (const role_entry_t *found = cli::find_node(list->head, cli::name_is(name)))
         convert_role_entry_to_msg(found, buf, size, 0);
     return 0;
 }

@@ -23,11 +23,6 @@ constexpr size_t kStep = COMP_GROUP_CAPACITY_STEP;
 // The name of an entry or slot, never read past its field.
 std::string_view slot_view(const char (&slot)[kSlotSize]) noexcept { return bounded_view(slot); }
 
-bool has_name(const comp_group_entry_t &entry, std::string_view name) noexcept
-{
-    return bounded_view(entry.name) == name;
-}
-
 void release_entry(comp_group_entry_t *entry) noexcept
 {
     mem_free(entry->names);
@@ -110,8 +105,7 @@ comp_group_entry_t *find_comp_group_by_name(const comp_group_list_t *list, const
 {
     if (list == nullptr || name == nullptr)
         return nullptr;
-    const std::string_view wanted(name);
-    return cli::find_node(list->head, [wanted](const comp_group_entry_t &e) { return cli::has_name(e, wanted); });
+    return cli::find_node(list->head, cli::name_is(name));
 }
 
 int add_comp_group_entry(comp_group_list_t *list, const char *name)
@@ -131,15 +125,7 @@ int del_comp_group_entry(comp_group_list_t *list, const char *name)
 {
     if (list == nullptr || name == nullptr)
         return -1;
-    const std::string_view wanted(name);
-    comp_group_entry_t *entry =
-        cli::unlink_first(list->head, [wanted](const comp_group_entry_t &e) { return cli::has_name(e, wanted); });
-    if (entry == nullptr)
-        return -1;
-    cli::release_entry(entry);
-    if (list->count > 0)
-        list->count--;
-    return 0;
+    return cli::remove_first(list->head, list->count, cli::name_is(name), cli::release_entry) ? 0 : -1;
 }
 
 int find_component_by_name(const comp_group_entry_t *entry, const char *name)

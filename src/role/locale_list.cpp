@@ -6,15 +6,6 @@
 #include "common/alloc.hpp"
 #include "common/util.hpp"
 
-namespace {
-
-bool has_name(const locale_entry_t &entry, std::string_view name) noexcept
-{
-    return cli::bounded_view(entry.name) == name;
-}
-
-}  // namespace
-
 int init_locale_list(locale_list_t *list)
 {
     if (list == nullptr)
@@ -53,13 +44,7 @@ int remove_locale_entry(locale_list_t *list, const char *name)
         return -1;
     // Names are compared over at most the field's 65 characters.
     const std::string_view wanted = cli::bounded_view(name, LOCALE_NAME_SIZE);
-    locale_entry_t *found =
-        cli::unlink_first(list->head, [wanted](const locale_entry_t &e) { return has_name(e, wanted); });
-    if (found != nullptr) {
-        cleanup_locale_entry(found);
-        if (list->count != 0)
-            --list->count;
-    }
+    cli::remove_first(list->head, list->count, cli::name_is(wanted), cleanup_locale_entry);
     return 0;
 }
 
@@ -67,11 +52,7 @@ int find_locale_entry_by_name(locale_list_t *list, const char *name, locale_entr
 {
     if (list == nullptr || name == nullptr)
         return 0;
-    const std::string_view wanted(name);
-    locale_entry_t *found =
-        cli::find_node(list->head, [wanted](const locale_entry_t &e) { return has_name(e, wanted); });
-    if (found != nullptr && entry != nullptr)
-        *entry = found;
+    cli::find_node_into(list->head, entry, cli::name_is(name));
     return 0;
 }
 

@@ -52,10 +52,10 @@ int32_t role_is_priv_static_role(const char *name)
 
 int32_t role_is_priv_admin_role(const char *name)
 {
-    if (name == nullptr)
-        return 0;
-    const std::string_view n(name);
-    return n == "priv-15" || n == "priv-14" ? 1 : 0;
+    // The administering privilege roles (priv-15 and priv-14) are those whose rows carry a
+    // static-role mask.
+    const static_role_row_t *row = find_priv_row(name);
+    return row != nullptr && row->static_role_mask != 0 ? 1 : 0;
 }
 
 int32_t get_privilege_level(const char *name)

@@ -12,8 +12,6 @@ namespace {
 using cli::kRoleDescrMax;
 using cli::kRoleNameMax;
 
-bool has_id(const role_entry_t &role, uint32_t id) noexcept { return role.id == id; }
-
 }  // namespace
 
 int init_role_list(role_list_t *list)
@@ -78,12 +76,7 @@ int remove_role_entry(role_list_t *list, uint32_t id)
 {
     if (list == nullptr || list->head == nullptr)
         return -1;
-    role_entry_t *found = cli::unlink_first(list->head, [id](const role_entry_t &r) { return has_id(r, id); });
-    if (found != nullptr) {
-        cleanup_role_entry(found);
-        if (list->count != 0)
-            --list->count;
-    }
+    cli::remove_first(list->head, list->count, cli::id_is(id), cleanup_role_entry);
     return 0;
 }
 
@@ -91,9 +84,7 @@ int find_role_entry_by_id(role_list_t *list, uint32_t id, role_entry_t **role)
 {
     if (list == nullptr || list->head == nullptr)
         return -1;
-    role_entry_t *found = cli::find_node(list->head, [id](const role_entry_t &r) { return has_id(r, id); });
-    if (found != nullptr && role != nullptr)
-        *role = found;
+    cli::find_node_into(list->head, role, cli::id_is(id));
     return 0;
 }
 
@@ -101,11 +92,7 @@ int find_role_entry_by_name(role_list_t *list, const char *name, role_entry_t **
 {
     if (list == nullptr || name == nullptr)
         return 0;
-    const std::string_view wanted(name);
-    role_entry_t *found =
-        cli::find_node(list->head, [wanted](const role_entry_t &r) { return cli::bounded_view(r.name) == wanted; });
-    if (found != nullptr && role != nullptr)
-        *role = found;
+    cli::find_node_into(list->head, role, cli::name_is(name));
     return 0;
 }
 

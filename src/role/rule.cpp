@@ -19,8 +19,6 @@ void insert_rule_ordered(role_entry_t *role, rule_entry_t *rule, Precedes preced
     cli::insert_ordered(role->rules, rule, precedes);
 }
 
-bool has_id(const rule_entry_t &rule, uint32_t id) noexcept { return rule.id == id; }
-
 bool higher_first(const rule_entry_t &a, const rule_entry_t &b) noexcept { return a.id > b.id; }
 bool lower_first(const rule_entry_t &a, const rule_entry_t &b) noexcept { return a.id < b.id; }
 
@@ -82,12 +80,7 @@ int remove_role_rule_entry(role_entry_t *role, uint32_t id)
 {
     if (role == nullptr || role->rules == nullptr)
         return -1;
-    rule_entry_t *found = cli::unlink_first(role->rules, [id](const rule_entry_t &r) { return has_id(r, id); });
-    if (found != nullptr) {
-        cli::mem_free(found);
-        if (role->rule_count != 0)
-            --role->rule_count;
-    }
+    cli::remove_first(role->rules, role->rule_count, cli::id_is(id), cli::mem_free);
     return 0;
 }
 
@@ -95,9 +88,7 @@ int find_role_rule_entry_by_id(role_entry_t *role, uint32_t id, rule_entry_t **r
 {
     if (role == nullptr || role->rules == nullptr)
         return -1;
-    rule_entry_t *found = cli::find_node(role->rules, [id](const rule_entry_t &r) { return has_id(r, id); });
-    if (found != nullptr && rule != nullptr)
-        *rule = found;
+    cli::find_node_into(role->rules, rule, cli::id_is(id));
     return 0;
 }
 

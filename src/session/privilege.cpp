@@ -69,8 +69,7 @@ void ush_apply_feature_privilege(ush_role_names_t *roles) noexcept
     CLI_TRACE_ROLE("Feature privilege enabled\n");
     if (roles == nullptr)
         return;
-    const int max = get_max_privilege_level(roles);
-    g_cli_max_privilege_level = max;
+    const int max = get_max_privilege_level(roles);  // also stored in g_cli_max_privilege_level
     CLI_TRACE_ROLE("Max Level %d\n", max);
     if (max == kNoLevel)
         return;
