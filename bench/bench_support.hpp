@@ -100,7 +100,7 @@ inline RuleSpec permit_rw_group(std::string g) { return {ROLE_RULE_PERMIT, ROLE_
 inline RuleSpec permit_scope(uint32_t entity, std::string word) { return {ROLE_RULE_PERMIT, ROLE_RULE_TYPE_ACCESS_SCOPE, entity, std::move(word)}; }
 inline RuleSpec deny_scope(uint32_t entity, std::string word) { return {ROLE_RULE_DENY, ROLE_RULE_TYPE_ACCESS_SCOPE, entity, std::move(word)}; }
 
-// Rules listed from the highest id down, as evaluation meets them: the first spec gets the
+// Rules listed from the highest id down, as evaluation meets them: the first definition gets the
 // id rules.size(), the last 1.
 role_entry_t *make_role(uint32_t id, const std::string &name, const std::vector<RuleSpec> &rules,
                         const role_attr_table_t *scope = nullptr);
