@@ -52,7 +52,8 @@ char ruk_pattern_initial(uint32_t entity, std::string_view word) noexcept
     return pos < word.size() && pos < 64 ? word[pos] : ' ';
 }
 
-int match_access_scope(const rule_entry_t &rule) noexcept
+// Out of line: the pattern it builds on the stack would otherwise weigh on every rule.
+[[gnu::noinline]] int match_access_scope(const rule_entry_t &rule) noexcept
 {
     if (rule.entity == ROLE_RULE_ENTITY_SCOPE_EXEC && starts_with_verb_of_other_scope(cmd_line_info.cmd_str))
         return CLI_MATCH_NONE;

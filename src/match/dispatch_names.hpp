@@ -23,11 +23,15 @@ inline constexpr std::string_view ruk_intf_component_names[] = {
 // Names are compared in full, up to the 128 characters a rule text holds.
 inline bool is_ruk_component_name(std::string_view text) noexcept
 {
+    // Most texts differ from every name in their first letter.
+    auto same = [text](std::string_view name) noexcept {
+        return !text.empty() && text.front() == name.front() && text == name;
+    };
     for (std::string_view name : ruk_component_names)
-        if (text == name)
+        if (same(name))
             return true;
     for (std::string_view name : ruk_intf_component_names)
-        if (text == name)
+        if (same(name))
             return true;
     return false;
 }

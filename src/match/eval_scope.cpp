@@ -31,9 +31,6 @@ struct EvalState {
     bool cut = false;
     const char *fq = nullptr;  // cmd_line_info.fq_cmd when the scope began
     CutCommand cmd[2];         // [0] as cut, [1] with a leading "no " of the last step dropped
-    int last_strip = -1;       // strip_no of the last match served, -1 when none is owed
-    bool unstripped_served = false;  // a match with strip_no 0 was served since the last store
-    uint32_t served = 0;
     const rule_entry_t *ruk_rule = nullptr;  // conversion owed when the scope ends
     uint64_t memo_used = 0;                  // bit i: slot i holds a status
     MemoSlot memo[kMemoSlots];
@@ -43,6 +40,12 @@ struct EvalState {
 };
 
 EvalState g_eval;
+
+}  // namespace
+
+detail::ServedState detail::g_served{nullptr, g_eval.cmd, -1, false, 0};
+
+namespace {
 
 // Fills what every pattern reads of the cut: the first step's words (the others are read
 // when needed).
@@ -77,14 +80,12 @@ void cut_command() noexcept
     prepare(g_eval.cmd[0], nullptr);
     prepare(g_eval.cmd[1], &g_eval.cmd[0]);
     g_eval.cut = true;
+    detail::g_served.fq = g_eval.fq;
 }
 
 void note_served(int strip) noexcept
 {
-    g_eval.last_strip = strip;
-    if (strip == 0)
-        g_eval.unstripped_served = true;
-    ++g_eval.served;
+    detail::note_served(detail::g_served, strip);
 }
 
 // Names of features and groups differ mostly in length and in their first and last letters.
@@ -116,9 +117,10 @@ RuleEvalScope::RuleEvalScope() noexcept
     g_eval.armed = true;
     g_eval.stale = false;
     g_eval.cut = false;
+    detail::g_served.fq = nullptr;
     g_eval.fq = cmd_line_info.fq_cmd;
-    g_eval.last_strip = -1;
-    g_eval.unstripped_served = false;
+    detail::g_served.last_strip = -1;
+    detail::g_served.unstripped_served = false;
     g_eval.ruk_rule = nullptr;
     g_eval.memo_used = 0;
     g_eval.keyword_read = false;
@@ -131,12 +133,12 @@ void flush_owed() noexcept
     // only in the last step, where the one with "no " covers the other completely; so what
     // remains of an earlier unstripped store after a stripped one is reproduced by making
     // both stores, in that order.
-    if (g_eval.last_strip == 1 && g_eval.unstripped_served)
+    if (detail::g_served.last_strip == 1 && detail::g_served.unstripped_served)
         store_steps(cmd_line_info.cmd_elems, g_eval.cmd[0].steps);
-    if (g_eval.last_strip >= 0)
-        store_steps(cmd_line_info.cmd_elems, g_eval.cmd[g_eval.last_strip].steps);
-    g_eval.last_strip = -1;
-    g_eval.unstripped_served = false;
+    if (detail::g_served.last_strip >= 0)
+        store_steps(cmd_line_info.cmd_elems, g_eval.cmd[detail::g_served.last_strip].steps);
+    detail::g_served.last_strip = -1;
+    detail::g_served.unstripped_served = false;
     if (const rule_entry_t *rule = g_eval.ruk_rule) {
         g_eval.ruk_rule = nullptr;
         (void)role_convert_to_ruk_rule(rule);
@@ -151,6 +153,7 @@ RuleEvalScope::~RuleEvalScope()
     g_eval.armed = false;
     g_eval.stale = false;
     g_eval.cut = false;
+    detail::g_served.fq = nullptr;
     g_eval.memo_used = 0;
 }
 
@@ -160,6 +163,7 @@ void command_changed() noexcept
         return;
     flush_owed();
     g_eval.stale = true;
+    detail::g_served.fq = nullptr;
 }
 
 bool eval_scope_applies() noexcept
@@ -167,7 +171,7 @@ bool eval_scope_applies() noexcept
     return g_eval.armed && !g_eval.stale && !trace_on(CLI_TRACE_BIT_ROLE) && cmd_line_info.fq_cmd == g_eval.fq;
 }
 
-CutCommand *scoped_command(bool strip_no) noexcept
+CutCommand *scoped_command_slow(bool strip_no) noexcept
 {
     if (!eval_scope_applies())
         return nullptr;
@@ -215,13 +219,13 @@ int scoped_keyword_match(const char *word) noexcept
 
 void cmd_elems_stored() noexcept
 {
-    g_eval.last_strip = -1;
-    g_eval.unstripped_served = false;
+    detail::g_served.last_strip = -1;
+    detail::g_served.unstripped_served = false;
 }
 
 uint32_t patterns_served() noexcept
 {
-    return g_eval.served;
+    return detail::g_served.served;
 }
 
 void defer_ruk_conversion(const rule_entry_t *rule) noexcept

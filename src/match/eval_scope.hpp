@@ -10,7 +10,9 @@
 #include <optional>
 #include <string_view>
 
+#include "cli_system/match.h"
 #include "cli_system/role.h"
+#include "common/trace.hpp"
 #include "common/util.hpp"
 #include "match/steps.hpp"
 
@@ -96,10 +98,41 @@ void command_changed() noexcept;
 // True while a scope's shared state applies.
 bool eval_scope_applies() noexcept;
 
+namespace detail {
+// What a served match changes, kept where the inline scoped_command reaches it.
+struct ServedState {
+    const char *fq;     // the command the scope has cut, while its cuts apply; else null
+    CutCommand *cuts;   // [0] as cut, [1] with a leading "no " of the last step dropped
+    int last_strip;     // strip_no of the last match served, -1 when none is owed
+    bool unstripped_served;  // a match with strip_no 0 was served since the last store
+    uint32_t served;
+};
+extern ServedState g_served;
+
+inline void note_served(ServedState &s, int strip) noexcept
+{
+    s.last_strip = strip;
+    if (strip == 0)
+        s.unstripped_served = true;
+    ++s.served;
+}
+}  // namespace detail
+
+CutCommand *scoped_command_slow(bool strip_no) noexcept;
+
 // The command of cmd_line_info for a pattern match with strip_no, from the scope's cut; null
 // when no scope applies, and the caller cuts and stores the steps itself. A caller that got
 // the cut must not store it: the scope does.
-CutCommand *scoped_command(bool strip_no) noexcept;
+inline CutCommand *scoped_command(bool strip_no) noexcept
+{
+    detail::ServedState &s = detail::g_served;
+    if (s.fq != nullptr && s.fq == cmd_line_info.fq_cmd && !trace_on(CLI_TRACE_BIT_ROLE)) {
+        const int strip = strip_no ? 1 : 0;
+        detail::note_served(s, strip);
+        return &s.cuts[strip];
+    }
+    return scoped_command_slow(strip_no);
+}
 
 // The scope's cut without counting a pattern match: for a caller that matches several
 // patterns with the same strip_no and calls note_pattern_matched before the first.

@@ -229,7 +229,7 @@ int config_step_status(CutCommand &cmd, uint32_t mode, int match_type) noexcept
 // must begin with the pattern word; in online help the pattern word must begin with the
 // command word, failing which a shorter pattern word that the command word begins with
 // leaves the answer to the token after it. The pattern word is compared as it is read.
-bool step_words_may_fit(std::string_view text, size_t pos, const LeadWords &cmd_lead, int match_type,
+[[gnu::always_inline]] inline bool step_words_may_fit(std::string_view text, size_t pos, const LeadWords &cmd_lead, int match_type,
                         bool first_step) noexcept
 {
     const char *p = text.data() + pos;
@@ -266,11 +266,19 @@ bool step_words_may_fit(std::string_view text, size_t pos, const LeadWords &cmd_
     return true;
 }
 
+// known_configure of a text that begins with "config t ;", as most patterns begin: what it
+// gives depends on those characters alone.
+const std::optional<KnownConfigure> &config_t_form() noexcept
+{
+    static const std::optional<KnownConfigure> form = known_configure("config t ;");
+    return form;
+}
+
 // False when the pattern certainly gives 0 against the command, seen from the words its
 // first steps open with: a first step that fails ends every match with 0. A pattern that
 // begins with a known configure command has the configuration step (whose status against
 // the command's first step is worked out once) and then its second step.
-bool pattern_may_match(std::string_view pattern, CutCommand &cmd, int match_type) noexcept
+[[gnu::always_inline]] inline bool pattern_may_match(std::string_view pattern, CutCommand &cmd, int match_type) noexcept
 {
     size_t pos = 0;
     while (pos < pattern.size() && is_blank(pattern[pos]))
@@ -278,7 +286,8 @@ bool pattern_may_match(std::string_view pattern, CutCommand &cmd, int match_type
     // Every known configure command begins with "conf".
     if (pos + 4 <= pattern.size() && pattern[pos] == 'c' && pattern[pos + 1] == 'o' && pattern[pos + 2] == 'n' &&
         pattern[pos + 3] == 'f')
-        if (const auto form = known_configure(pattern.substr(pos))) {
+        if (const auto form = begins_with(pattern.substr(pos + 4), "ig t ;") ? config_t_form()
+                                                                              : known_configure(pattern.substr(pos))) {
             if (config_step_status(cmd, form->mode, match_type) == CLI_MATCH_NONE)
                 return false;
             return cmd.steps.count < 2 ||
