@@ -74,7 +74,9 @@ enum class ReadResult { Ok, Missing, Failed };
 // The store directory, checked to exist, with the file name appended into path.
 bool store_path(const char *file, char (&path)[PATH_MAX]) noexcept
 {
-    const char *dir = std::getenv(CLI_ROLE_STORE_ENV);
+    // A set-user-id or set-group-id shell must not let its caller's environment choose
+    // where the roles come from: secure_getenv answers null there, so the default holds.
+    const char *dir = ::secure_getenv(CLI_ROLE_STORE_ENV);
     if (dir == nullptr || dir[0] == '\0')
         dir = CLI_ROLE_STORE_DEFAULT;
     struct stat st;

@@ -192,8 +192,8 @@ int cli_permission_config_switch_profile_import(void);
  * Role daemon client.
  *
  * The client answers from a role store: the directory named by the environment variable
- * CLI_ROLE_STORE (read at each call; unset or empty means "/etc/cli_system/roles"), which
- * holds
+ * CLI_ROLE_STORE (read at each call; unset or empty means "/etc/cli_system/roles"; ignored
+ * in a set-user-id or set-group-id process, which always reads the default), which holds
  *   roles.msg   the role-list message bytes (request 0x2003),
  *   groups.msg  the feature-group message bytes (request 0x2004),
  *   users       the user table: one line per user, "username role1 role2 ...", fields
