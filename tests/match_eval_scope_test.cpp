@@ -390,16 +390,55 @@ RandomLine random_line(std::mt19937 &rng)
 // Every rule of a random list matched in turn against a random command, with the command cut
 // once for all of them and alone: the statuses, what is printed, cmd_line_info and the
 // conversion entries must come out the same.
+struct RulesResult {
+    std::vector<int> statuses;
+    std::string printed;
+    cmd_line_info_t info{};
+    rule_entry_t ruk{};
+    rule_entry_t component{};
+};
+
+// The rules matched in turn against the line, inside one scope (together) or each alone.
+RulesResult run_rules(const RandomLine &l, const std::vector<rule_entry_t> &rules, bool together)
+{
+    RulesResult out;
+    const rule_entry_t *ruk = role_convert_to_ruk_rule(nullptr);
+    const rule_entry_t *component = role_convert_to_component_rule(nullptr);
+    reset_cmd_line_info();
+    CaptureStdout();
+    set_cmd_line_info(l.cmd.c_str(), l.fq.c_str(), l.type, l.chmode, kConfig);
+    {
+        std::optional<cli::RuleEvalScope> scope;
+        if (together)
+            scope.emplace();
+        for (const rule_entry_t &r : rules)
+            out.statuses.push_back(match_rule_entry(&r));
+    }
+    out.printed = GetCapturedStdout();
+    out.info = cmd_line_info;
+    out.ruk = *ruk;
+    out.component = *component;
+    return out;
+}
+
+void expect_together_as_alone(const RandomLine &l, const std::vector<rule_entry_t> &rules)
+{
+    const RulesResult alone = run_rules(l, rules, false);
+    const RulesResult together = run_rules(l, rules, true);
+    std::string what = "'" + l.fq + "' type " + std::to_string(l.type) + " chmode " + std::to_string(l.chmode);
+    for (const rule_entry_t &r : rules)
+        what += "\n  rule " + std::to_string(r.type) + "/" + std::to_string(r.entity) + " '" + r.rule_str + "'";
+    ASSERT_EQ(alone.statuses, together.statuses) << what;
+    ASSERT_EQ(alone.printed, together.printed) << what;
+    ASSERT_EQ(std::memcmp(&alone.info, &together.info, sizeof alone.info), 0) << what << ": cmd_line_info differs";
+    ASSERT_EQ(std::memcmp(&alone.ruk, &together.ruk, sizeof alone.ruk), 0) << what << ": conversion entry differs";
+    ASSERT_EQ(std::memcmp(&alone.component, &together.component, sizeof alone.component), 0)
+        << what << ": component conversion entry differs";
+}
+
 TEST_F(EvalScope, RandomRulesMatchedTogetherAsAlone)
 {
     std::mt19937 rng(20261222);
-    struct Result {
-        std::vector<int> statuses;
-        std::string printed;
-        cmd_line_info_t info{};
-        rule_entry_t ruk{};
-        rule_entry_t component{};
-    };
     for (int round = 0; round < 4000; ++round) {
         const RandomLine l = random_line(rng);
         std::vector<rule_entry_t> rules(std::uniform_int_distribution<size_t>(1, 12)(rng));
@@ -407,37 +446,70 @@ TEST_F(EvalScope, RandomRulesMatchedTogetherAsAlone)
             r = random_rule(rng);
         cli_user_static_role = round % 3 == 0 ? (kUser ^ 0x00001000u ^ 0x00002000u) : kUser;
         g_cli_ignore_ssn = round % 7 == 0 ? 1 : 0;
-        auto run_rules = [&](bool together) {
-            Result out;
-            (void)role_convert_to_ruk_rule(nullptr);
-            (void)role_convert_to_component_rule(nullptr);
-            reset_cmd_line_info();
-            CaptureStdout();
-            set_cmd_line_info(l.cmd.c_str(), l.fq.c_str(), l.type, l.chmode, kConfig);
-            {
-                std::optional<cli::RuleEvalScope> scope;
-                if (together)
-                    scope.emplace();
-                for (const rule_entry_t &r : rules)
-                    out.statuses.push_back(match_rule_entry(&r));
+        expect_together_as_alone(l, rules);
+        if (HasFatalFailure())
+            break;
+    }
+    g_cli_ignore_ssn = 0;
+}
+
+// Patterns that begin with the command's own first word, or with a configuration step and the
+// command's first word, then go on with a word near the command's second word (itself, a
+// beginning of it, a longer word, another word): the first words decide most of them.
+TEST_F(EvalScope, RandomPatternsOpeningLikeTheCommand)
+{
+    std::mt19937 rng(1223);
+    std::uniform_int_distribution<int> pick(0, 9);
+    static const std::vector<std::string> kBlanks = {" ", " ", "  ", "\t", " \t"};
+    static const std::vector<std::string> kLeads = {"", "", "config t ; ", "config s ; ", "config t ;",
+                                                    "config sync ; ", " "};
+    for (int round = 0; round < 3000; ++round) {
+        const RandomLine l = random_line(rng);
+        std::vector<std::string> words;
+        for (size_t pos = 0; pos < l.cmd.size();) {
+            const size_t end = std::min(l.cmd.find_first_of(" \t", pos), l.cmd.size());
+            if (end > pos)
+                words.push_back(l.cmd.substr(pos, end - pos));
+            pos = end + 1;
+        }
+        std::vector<rule_entry_t> rules(std::uniform_int_distribution<size_t>(1, 10)(rng));
+        for (rule_entry_t &r : rules) {
+            r = rule_entry_t{};
+            r.perm = pick(rng) < 5 ? ROLE_RULE_PERMIT : ROLE_RULE_DENY;
+            r.type = ROLE_RULE_TYPE_COMMAND;
+            r.entity = ROLE_RULE_ENTITY_COMMAND;
+            const std::string w0 = words.empty() ? "show" : words[0];
+            const std::string w1 = words.size() < 2 ? kWords[static_cast<size_t>(pick(rng))] : words[1];
+            std::string second;
+            switch (pick(rng) % 5) {
+            case 0:
+                second = w1;
+                break;
+            case 1:
+                second = w1.substr(0, std::uniform_int_distribution<size_t>(0, w1.size())(rng));
+                break;
+            case 2:
+                second = w1 + kWords[static_cast<size_t>(pick(rng))];
+                break;
+            case 3:
+                second = kWords[std::uniform_int_distribution<size_t>(0, kWords.size() - 1)(rng)];
+                break;
+            default:
+                second = kMarks[std::uniform_int_distribution<size_t>(0, kMarks.size() - 1)(rng)];
+                break;
             }
-            out.printed = GetCapturedStdout();
-            out.info = cmd_line_info;
-            out.ruk = *ruk_entry_;
-            out.component = *component_entry_;
-            return out;
-        };
-        const Result alone = run_rules(false);
-        const Result together = run_rules(true);
-        std::string what = "'" + l.fq + "' type " + std::to_string(l.type) + " chmode " + std::to_string(l.chmode);
-        for (const rule_entry_t &r : rules)
-            what += "\n  rule " + std::to_string(r.type) + "/" + std::to_string(r.entity) + " '" + r.rule_str + "'";
-        ASSERT_EQ(alone.statuses, together.statuses) << what;
-        ASSERT_EQ(alone.printed, together.printed) << what;
-        ASSERT_EQ(std::memcmp(&alone.info, &together.info, sizeof alone.info), 0) << what << ": cmd_line_info differs";
-        ASSERT_EQ(std::memcmp(&alone.ruk, &together.ruk, sizeof alone.ruk), 0) << what << ": conversion entry differs";
-        ASSERT_EQ(std::memcmp(&alone.component, &together.component, sizeof alone.component), 0)
-            << what << ": component conversion entry differs";
+            const std::string &blank = kBlanks[std::uniform_int_distribution<size_t>(0, kBlanks.size() - 1)(rng)];
+            const std::string &lead = kLeads[std::uniform_int_distribution<size_t>(0, kLeads.size() - 1)(rng)];
+            std::string text = lead + (pick(rng) == 0 ? w0.substr(0, w0.size() / 2) : w0) + blank + second;
+            if (pick(rng) < 6)
+                text += " " + random_text(rng, 3, true);
+            std::snprintf(r.rule_str, sizeof r.rule_str, "%s", text.c_str());
+        }
+        cli_user_static_role = round % 3 == 0 ? (kUser ^ 0x00001000u ^ 0x00002000u) : kUser;
+        g_cli_ignore_ssn = round % 7 == 0 ? 1 : 0;
+        expect_together_as_alone(l, rules);
+        if (HasFatalFailure())
+            break;
     }
     g_cli_ignore_ssn = 0;
 }

@@ -74,9 +74,11 @@ int scoped_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_
                 cli::note_pattern_matched(true);
                 counted = true;
             }
-            status = cli::pattern_fails_on_first_char(entry.text, sizeof entry.text, cmd)
+            status = cli::pattern_fails_on_first_char(entry.text, sizeof entry.text, cmd) ||
+                             cli::second_word_refuses(entry.text, sizeof entry.text, cmd) ||
+                             cli::config_second_step_refuses(entry.text, sizeof entry.text, cmd)
                          ? CLI_MATCH_NONE
-                         : cli::cut_pattern_status(entry.text, sizeof entry.text, cmd);
+                         : cli::cut_pattern_status_past_first_char(entry.text, sizeof entry.text, cmd);
         } else {
             continue;
         }

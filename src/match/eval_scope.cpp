@@ -57,10 +57,20 @@ void prepare(CutCommand &c, CutCommand *twin) noexcept
     c.lead_ready = 0;
     c.first_char = '\0';
     c.configure_initial = configure_initial();
+    c.quick = false;
     if (c.steps.kept() > 0) {
         const LeadWords &first = c.lead_words(0);
         if (first.count > 0 && !first.words[0].empty())
             c.first_char = first.words[0].front();
+        if (c.match_type == CLI_MATCH_TYPE_FULL && first.count >= 2 && !first.words[0].empty() &&
+            !first.words[1].empty()) {
+            const std::string_view w = first.words[0];
+            const char lead = w.front();
+            const bool opens = is_word_char(lead) && lead != ';' && lead != '|' && lead != '>' && lead != '<';
+            c.quick = opens && !w.starts_with("conf") && !is_configure_word(w);
+            c.quick_first = w;
+            c.quick_second = first.words[1];
+        }
     }
     for (auto &mode : c.config_status)
         mode[0] = mode[1] = -1;

@@ -41,6 +41,12 @@ struct CutCommand {
     char first_char;
     // The first letter of every form of "configure" (configure_initial()).
     char configure_initial;
+    // In full matching, with a first step that opens with two words the first of which
+    // opens a word and is no configure command (nor begins with "conf"): those two words.
+    // A pattern that begins with the first word and a blank is then refused on its second
+    // word as step_words_may_fit would refuse it (second_word_refuses).
+    bool quick;
+    std::string_view quick_first, quick_second;
     // Bit i: lead[i] has been read. Most patterns fail on the first step, so the words of
     // the others are read when a pattern first gets that far.
     uint32_t lead_ready;
@@ -58,10 +64,12 @@ struct CutCommand {
     const LeadWords &lead_words(size_t i) noexcept
     {
         if ((lead_ready & (uint32_t{1} << i)) == 0) {
+            // The same text as the twin's step: its words, read once, are copied once.
             if (twin != nullptr && twin->steps.steps[i].data() == steps.steps[i].data() &&
                 twin->steps.steps[i].size() == steps.steps[i].size())
-                return twin->lead_words(i);
-            read_lead_words(steps.steps[i], lead[i]);
+                lead[i] = twin->lead_words(i);
+            else
+                read_lead_words(steps.steps[i], lead[i]);
             lead_ready |= uint32_t{1} << i;
         }
         return lead[i];

@@ -196,26 +196,57 @@ int match_steps(std::string_view pattern, const StepViews &pat, const StepViews 
     return filter_status(pattern, pat.count, cmd, i, status, match_type, is_chmode);
 }
 
-namespace {
-
-// match_step of the configuration step of a configure command (mode 1 to 3) against the
-// command's first step, worked out once per evaluation.
-int config_step_status(CutCommand &cmd, uint32_t mode, int match_type) noexcept
+bool config_form_refuses(const char *field, size_t size, CutCommand &cmd,
+                         const std::optional<KnownConfigure> &known) noexcept
 {
-    const size_t m = mode >= 1 && mode <= 3 ? mode - 1 : 0;
-    int &known = cmd.config_status[m][match_type == CLI_MATCH_TYPE_HELP ? 1 : 0];
-    if (known < 0)
-        known = match_step(config_step_text(mode), cmd.steps.steps[0], match_type);
-    return known;
+    if (!known.has_value())
+        return false;
+    if (cmd.steps.count == 0)
+        return true;
+    if (config_step_status(cmd, known->mode, CLI_MATCH_TYPE_FULL) == CLI_MATCH_NONE)
+        return true;
+    if (cmd.steps.count < 2)
+        return false;
+    const LeadWords &lead = cmd.lead_words(1);
+    size_t q = known->length;
+    if (lead.count == 0 || q > size)
+        return false;
+    while (q < size && is_blank(field[q]))
+        ++q;
+    if (q == size || !opens_word(field[q]))
+        return false;
+    const char *p = field + q;
+    const size_t avail = size - q;
+    const std::string_view w = lead.words[0];
+    const size_t n = w.size() < avail ? w.size() : avail;
+    size_t i = 0;
+    while (i < n && p[i] == w[i])
+        ++i;
+    return i < avail && is_word_char(p[i]);
 }
 
-// The word at p is a form of "configure".
-[[gnu::noinline]] bool word_is_configure(const char *p, const char *end) noexcept
+int first_config_step_status(uint32_t mode, std::string_view first_step, int match_type) noexcept
+{
+    return match_step(config_step_text(mode), first_step, match_type);
+}
+
+namespace {
+
+// The word at p is a form of "configure". Every form begins with the shortest one, so a
+// second character that differs from the shortest form's rules it out at once.
+[[gnu::noinline]] bool word_is_configure_slow(const char *p, const char *end) noexcept
 {
     const char *w = p;
     while (w < end && is_word_char(*w))
         ++w;
     return is_configure_word({p, static_cast<size_t>(w - p)});
+}
+inline bool word_is_configure(const char *p, const char *end) noexcept
+{
+    const char second = keyword_expansion_table[KEYWORD_ID_CONFIGURE].abbreviation[1];
+    if (configure_lead() != '\0' && second != '\0' && end - p >= 2 && p[1] != second)
+        return false;
+    return word_is_configure_slow(p, end);
 }
 
 // The words of a pattern step from pos on, read straight from the text as the token reader
@@ -266,12 +297,19 @@ int config_step_status(CutCommand &cmd, uint32_t mode, int match_type) noexcept
     return true;
 }
 
-// known_configure of a text that begins with "config t ;", as most patterns begin: what it
-// gives depends on those characters alone.
-const std::optional<KnownConfigure> &config_t_form() noexcept
+// known_configure of the pattern text from pos, which begins with "conf".
+[[gnu::always_inline]] inline std::optional<KnownConfigure> configure_form_at(std::string_view pattern,
+                                                                              size_t pos) noexcept
 {
-    static const std::optional<KnownConfigure> form = known_configure("config t ;");
-    return form;
+    const size_t rest = pattern.size() - pos;
+    if (rest >= 10 && pattern[pos + 4] == 'i' && pattern[pos + 5] == 'g' && pattern[pos + 6] == ' ' &&
+        pattern[pos + 8] == ' ' && pattern[pos + 9] == ';') {
+        if (pattern[pos + 7] == 't')
+            return config_t_form();
+        if (pattern[pos + 7] == 's')
+            return config_s_form();
+    }
+    return known_configure(pattern.substr(pos));
 }
 
 // False when the pattern certainly gives 0 against the command, seen from the words its
@@ -286,8 +324,7 @@ const std::optional<KnownConfigure> &config_t_form() noexcept
     // Every known configure command begins with "conf".
     if (pos + 4 <= pattern.size() && pattern[pos] == 'c' && pattern[pos + 1] == 'o' && pattern[pos + 2] == 'n' &&
         pattern[pos + 3] == 'f')
-        if (const auto form = begins_with(pattern.substr(pos + 4), "ig t ;") ? config_t_form()
-                                                                              : known_configure(pattern.substr(pos))) {
+        if (const auto form = configure_form_at(pattern, pos)) {
             if (config_step_status(cmd, form->mode, match_type) == CLI_MATCH_NONE)
                 return false;
             return cmd.steps.count < 2 ||
@@ -363,10 +400,16 @@ int match_pattern(std::string_view pattern, bool strip_no) noexcept
 
 int cut_pattern_status(const char *field, size_t size, CutCommand &cmd) noexcept
 {
+    if (pattern_fails_on_first_char(field, size, cmd))
+        return CLI_MATCH_NONE;
+    return cut_pattern_status_past_first_char(field, size, cmd);
+}
+
+int cut_pattern_status_past_first_char(const char *field, size_t size, CutCommand &cmd) noexcept
+{
     // The first words are read from the field as it stands; only a pattern that gets past
-    // them is measured.
-    if (cmd.steps.count == 0 || pattern_fails_on_first_char(field, size, cmd) ||
-        !pattern_may_match({field, size}, cmd, cmd.match_type))
+    // them is measured. A command without steps has no first character to refuse on.
+    if (cmd.steps.count == 0 || !pattern_may_match({field, size}, cmd, cmd.match_type))
         return CLI_MATCH_NONE;
     return lazily_after_first_word(bounded_view(field, size), cmd, cmd.match_type, cmd.is_chmode);
 }

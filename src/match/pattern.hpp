@@ -3,9 +3,12 @@
 // checks many patterns against one command may cut the command once.
 #pragma once
 
+#include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "cli_system/match.h"
+#include "match/config_keyword.hpp"
 #include "match/eval_scope.hpp"
 #include "match/steps.hpp"
 #include "match/token.hpp"
@@ -41,6 +44,90 @@ inline bool pattern_fails_on_first_char(const char *text, size_t size, const Cut
     return pos < size && first_char_fails(text[pos], cmd);
 }
 
+// True when a pattern held in a field of size characters (ending at a NUL) certainly gives
+// 0 against the cut with quick set: it begins (with no blank) with the command's first word
+// and a blank, then blanks, then a word that the command's second word does not begin with.
+// (That first word is no configure command and begins no configure command, so the pattern's
+// first step is compared word by word, and in full matching a pattern word that differs
+// from the command word before its own end, or goes on past it, ends the step.) False
+// decides nothing.
+inline bool second_word_refuses(const char *field, size_t size, const CutCommand &cmd) noexcept
+{
+    if (!cmd.quick)
+        return false;
+    const std::string_view w0 = cmd.quick_first;
+    if (w0.size() + 2 > size)
+        return false;
+    for (size_t i = 0; i < w0.size(); ++i)
+        if (field[i] != w0[i])
+            return false;
+    size_t q = w0.size();
+    if (!is_blank(field[q]))
+        return false;
+    while (q < size && is_blank(field[q]))
+        ++q;
+    if (q == size || !opens_word(field[q]))
+        return false;
+    const char *p = field + q;
+    const size_t avail = size - q;
+    const std::string_view w1 = cmd.quick_second;
+    const size_t n = w1.size() < avail ? w1.size() : avail;
+    size_t i = 0;
+    while (i < n && p[i] == w1[i])
+        ++i;
+    return i < avail && is_word_char(p[i]);
+}
+
+// match_step of the configuration step of mode (config_step_text) against a command's first
+// step.
+int first_config_step_status(uint32_t mode, std::string_view first_step, int match_type) noexcept;
+
+// match_step of the configuration step of a configure command (mode 1 to 3) against the
+// command's first step, worked out once per evaluation.
+inline int config_step_status(CutCommand &cmd, uint32_t mode, int match_type) noexcept
+{
+    const size_t m = mode >= 1 && mode <= 3 ? mode - 1 : 0;
+    int &known = cmd.config_status[m][match_type == CLI_MATCH_TYPE_HELP ? 1 : 0];
+    if (known < 0)
+        known = first_config_step_status(mode, cmd.steps.steps[0], match_type);
+    return known;
+}
+
+// known_configure of a text that begins with "config t ;" or "config s ;", as most patterns
+// begin: what it gives depends on those characters alone. (Worked out on first use: the
+// forms it comes from are set up in another file.)
+inline const std::optional<KnownConfigure> &config_t_form() noexcept
+{
+    static const std::optional<KnownConfigure> form = known_configure("config t ;");
+    return form;
+}
+inline const std::optional<KnownConfigure> &config_s_form() noexcept
+{
+    static const std::optional<KnownConfigure> form = known_configure("config s ;");
+    return form;
+}
+
+// True when a pattern held in a field of size characters (ending at a NUL) certainly gives
+// 0 against the cut in full matching, when it begins with "config t ;" or "config s ;" (no
+// blank before): the configuration step fails against the command's first step, or the
+// pattern's second step opens with a word that the command's second step does not begin
+// with. False decides nothing.
+// config_second_step_refuses of a pattern that begins with the configure command whose
+// known_configure is form.
+bool config_form_refuses(const char *field, size_t size, CutCommand &cmd,
+                         const std::optional<KnownConfigure> &form) noexcept;
+inline bool config_second_step_refuses(const char *field, size_t size, CutCommand &cmd) noexcept
+{
+    if (size < 11 || std::memcmp(field, "config ", 7) != 0 || field[8] != ' ' || field[9] != ';' ||
+        cmd.match_type != CLI_MATCH_TYPE_FULL)
+        return false;
+    if (field[7] == 't')
+        return config_form_refuses(field, size, cmd, config_t_form());
+    if (field[7] == 's')
+        return config_form_refuses(field, size, cmd, config_s_form());
+    return false;
+}
+
 // Status 0, 1 or 2 of a pattern step against a command step; match_type
 // CLI_MATCH_TYPE_HELP selects online-help matching, any other value full matching.
 int match_step(std::string_view pattern_step, std::string_view cmd_step, int match_type) noexcept;
@@ -61,5 +148,7 @@ int match_pattern_field(const char *field, size_t size, bool strip_no) noexcept;
 // The status of a pattern held in such a field against the scope's cut of the command (the
 // caller has counted the match with note_pattern_matched).
 int cut_pattern_status(const char *field, size_t size, CutCommand &cmd) noexcept;
+// cut_pattern_status of a pattern that pattern_fails_on_first_char has not refused.
+int cut_pattern_status_past_first_char(const char *field, size_t size, CutCommand &cmd) noexcept;
 
 }  // namespace cli

@@ -77,7 +77,7 @@ public:
         if (cursor_ >= text_.size())
             return type_ = TokenType::Eol;
         const char c = text_[cursor_];
-        if (c == '|' || c == '>' || c == '\r' || c == '\n' || text_.substr(cursor_) == "<CR>") {
+        if (c == '|' || c == '>' || c == '\r' || c == '\n' || (c == '<' && text_.substr(cursor_) == "<CR>")) {
             if (c == '>' && cursor_ + 1 < text_.size() && text_[cursor_ + 1] == '>')
                 ++cursor_;
             return type_ = TokenType::Eol;
