@@ -436,6 +436,22 @@ void expect_together_as_alone(const RandomLine &l, const std::vector<rule_entry_
         << what << ": component conversion entry differs";
 }
 
+// The user's mask of a random round: every third round out of configuration mode.
+uint32_t round_user_mask(int round)
+{
+    return round % 3 == 0 ? (kUser ^ 0x00001000u ^ 0x00002000u) : kUser;
+}
+
+// One round of the rule-level differential tests: the round's mode and session flag, then
+// the rules matched together and alone.
+void run_round(int round, const RandomLine &l, const std::vector<rule_entry_t> &rules)
+{
+    cli_user_static_role = round_user_mask(round);
+    g_cli_ignore_ssn = round % 7 == 0 ? 1 : 0;
+    expect_together_as_alone(l, rules);
+}
+
+
 TEST_F(EvalScope, RandomRulesMatchedTogetherAsAlone)
 {
     std::mt19937 rng(20261222);
@@ -444,9 +460,7 @@ TEST_F(EvalScope, RandomRulesMatchedTogetherAsAlone)
         std::vector<rule_entry_t> rules(std::uniform_int_distribution<size_t>(1, 12)(rng));
         for (rule_entry_t &r : rules)
             r = random_rule(rng);
-        cli_user_static_role = round % 3 == 0 ? (kUser ^ 0x00001000u ^ 0x00002000u) : kUser;
-        g_cli_ignore_ssn = round % 7 == 0 ? 1 : 0;
-        expect_together_as_alone(l, rules);
+        run_round(round, l, rules);
         if (HasFatalFailure())
             break;
     }
@@ -505,9 +519,7 @@ TEST_F(EvalScope, RandomPatternsOpeningLikeTheCommand)
                 text += " " + random_text(rng, 3, true);
             std::snprintf(r.rule_str, sizeof r.rule_str, "%s", text.c_str());
         }
-        cli_user_static_role = round % 3 == 0 ? (kUser ^ 0x00001000u ^ 0x00002000u) : kUser;
-        g_cli_ignore_ssn = round % 7 == 0 ? 1 : 0;
-        expect_together_as_alone(l, rules);
+        run_round(round, l, rules);
         if (HasFatalFailure())
             break;
     }
@@ -528,7 +540,7 @@ TEST_F(EvalScope, RandomChecksLeaveWhatMatchByMatchEvaluationLeaves)
                 r = random_rule(rng);
             add_role(static_cast<uint32_t>(k + 1), rules);
         }
-        cli_user_static_role = round % 3 == 0 ? (kUser ^ 0x00001000u ^ 0x00002000u) : kUser;
+        cli_user_static_role = round_user_mask(round);
         for (int n = 0; n < 8; ++n) {
             const RandomLine l = random_line(rng);
             const bool show = l.cmd.starts_with("sh");
