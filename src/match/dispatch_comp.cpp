@@ -65,20 +65,26 @@ int scoped_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_
     const uint32_t feature = table[first_entry].comp_id;
     for (int32_t i = first_entry; i < count && table[i].comp_id == feature; ++i) {
         const comp_entry_t &entry = table[i];
-        if ((entry.access != access && entry.access != COMP_ACCESS_BOTH) || !cli::field_terminated(entry.text))
+        if (entry.access != access && entry.access != COMP_ACCESS_BOTH)
             continue;
-        if (entry.match_kind == COMP_MATCH_KEYWORD) {
-            status = cli::scoped_keyword_match(entry.text);
-        } else if (entry.match_kind == COMP_MATCH_PATTERN) {
+        if (entry.match_kind == COMP_MATCH_PATTERN) {
+            // Most patterns are refused on their first words. Such a refusal changes nothing
+            // once a pattern has been counted and the status is 0, whether or not the text
+            // is terminated (an unterminated one is skipped, keeping the status).
+            const bool refused = cli::probe_refuses(entry.text, sizeof entry.text, cmd);
+            if (refused && counted && status == CLI_MATCH_NONE)
+                continue;
+            if (!cli::field_terminated(entry.text))
+                continue;
             if (!counted) {
                 cli::note_pattern_matched(true);
                 counted = true;
             }
-            status = cli::pattern_fails_on_first_char(entry.text, sizeof entry.text, cmd) ||
-                             cli::second_word_refuses(entry.text, sizeof entry.text, cmd) ||
-                             cli::config_second_step_refuses(entry.text, sizeof entry.text, cmd)
-                         ? CLI_MATCH_NONE
-                         : cli::cut_pattern_status_past_first_char(entry.text, sizeof entry.text, cmd);
+            status = refused ? CLI_MATCH_NONE : cli::cut_pattern_status_past_first_char(entry.text, sizeof entry.text, cmd);
+        } else if (entry.match_kind == COMP_MATCH_KEYWORD) {
+            if (!cli::field_terminated(entry.text))
+                continue;
+            status = cli::scoped_keyword_match(entry.text);
         } else {
             continue;
         }

@@ -55,6 +55,7 @@ void prepare(CutCommand &c, CutCommand *twin) noexcept
     c.match_type = cmd_line_info.cmd_type == CLI_CMD_TYPE_HELP ? CLI_MATCH_TYPE_HELP : CLI_MATCH_TYPE_FULL;
     c.is_chmode = cmd_line_info.is_chmode != 0;
     c.lead_ready = 0;
+    c.probe_ready = 0;
     c.first_char = '\0';
     c.configure_initial = configure_initial();
     c.quick = false;
@@ -117,6 +118,41 @@ void read_lead_words(std::string_view step, LeadWords &lead) noexcept
     TokenReader reader(step);
     while (lead.count < kLeadWordsMax && reader.next() == TokenType::Word)
         lead.words[lead.count++] = reader.text();
+    lead.whole = (lead.count == kLeadWordsMax ? reader.next() : reader.type()) == TokenType::Eol;
+}
+
+void build_probe(const LeadWords &lead, WordProbe &probe) noexcept
+{
+    std::memset(probe.text, 0, sizeof probe.text);
+    probe.len = 0;
+    probe.complete = true;
+    probe.blank_mask = 0;
+    probe.start_mask = 0;
+    size_t len = 0;
+    for (size_t k = 0; k < lead.count; ++k) {
+        if (k > 0) {
+            if (len == kProbeSize) {
+                probe.complete = false;
+                break;
+            }
+            probe.blank_mask |= uint32_t{1} << len;
+            probe.text[len++] = ' ';
+        }
+        if (len == kProbeSize) {
+            probe.complete = false;
+            break;
+        }
+        probe.start_mask |= uint32_t{1} << len;
+        const std::string_view w = lead.words[k];
+        const size_t n = w.size() < kProbeSize - len ? w.size() : kProbeSize - len;
+        std::memcpy(probe.text + len, w.data(), n);
+        len += n;
+        if (n < w.size()) {
+            probe.complete = false;
+            break;
+        }
+    }
+    probe.len = static_cast<uint32_t>(len);
 }
 
 RuleEvalScope::RuleEvalScope() noexcept

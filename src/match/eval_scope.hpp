@@ -25,10 +25,28 @@ inline constexpr size_t kLeadWordsMax = 16;
 struct LeadWords {
     std::array<std::string_view, kLeadWordsMax> words{};
     size_t count = 0;
+    bool whole = false;  // the step holds these words and nothing else
 };
 
 // Reads the words a step opens with.
-void read_lead_words(std::string_view step, LeadWords &lead) noexcept;
+CLI_INTERNAL_EXPORT void read_lead_words(std::string_view step, LeadWords &lead) noexcept;
+
+inline constexpr size_t kProbeSize = 32;
+
+// The words a command step opens with (its LeadWords), joined by single blanks into one
+// text, so that a pattern that opens with the same bytes is compared 16 bytes at a time:
+// where the two first differ tells which word of the command the pattern's word failed on,
+// and how (probe_refuses).
+struct WordProbe {
+    alignas(16) char text[kProbeSize];
+    uint32_t len;         // bytes of text in use; 0 when the step opens with no word
+    bool complete;        // text holds every lead word whole; else it was cut at kProbeSize
+    uint32_t blank_mask;  // bit i: text[i] is a blank joining two words
+    uint32_t start_mask;  // bit i: a word begins at text[i]
+};
+
+// Joins the lead words into a probe.
+void build_probe(const LeadWords &lead, WordProbe &probe) noexcept;
 
 // The command as every pattern of one evaluation meets it.
 struct CutCommand {
@@ -59,6 +77,20 @@ struct CutCommand {
     // The cut of the same command that holds the same text for every step but perhaps the
     // last (the other strip_no), whose words are then read only once; or null.
     CutCommand *twin;
+
+    // Probes of the first two steps; bit i of probe_ready: probes[i] has been built.
+    uint32_t probe_ready;
+    WordProbe probes[2];
+
+    // The probe of step i (0 or 1; the step must be kept).
+    const WordProbe &probe(size_t i) noexcept
+    {
+        if ((probe_ready & (uint32_t{1} << i)) == 0) {
+            build_probe(lead_words(i), probes[i]);
+            probe_ready |= uint32_t{1} << i;
+        }
+        return probes[i];
+    }
 
     // The words kept step i opens with.
     const LeadWords &lead_words(size_t i) noexcept

@@ -37,15 +37,56 @@ bool word_fits(std::string_view pattern_word, std::string_view cmd_word, int mat
                                              : begins_with(cmd_word, pattern_word);
 }
 
+// The command step of match_step as the words it consists of (LeadWords::whole), read once
+// for every pattern: reads like a TokenReader over the step, token j being words[j], then
+// the end of line for good.
+class WordCursor {
+public:
+    explicit WordCursor(const LeadWords &lead) noexcept : lead_(&lead) {}
+
+    TokenType next() noexcept
+    {
+        j_ = j_ == kBefore ? 0 : (j_ < lead_->count ? j_ + 1 : j_);
+        return type();
+    }
+    TokenType skip_rest() noexcept
+    {
+        j_ = lead_->count;
+        return TokenType::Eol;
+    }
+    TokenType type() const noexcept
+    {
+        return j_ == kBefore ? TokenType::Unknown : j_ < lead_->count ? TokenType::Word : TokenType::Eol;
+    }
+    bool is(TokenType t) const noexcept { return type() == t; }
+    std::string_view text() const noexcept
+    {
+        switch (type()) {
+        case TokenType::Word:
+            return lead_->words[j_];
+        case TokenType::Eol:
+            return "<eol>";
+        default:
+            return "";
+        }
+    }
+
+private:
+    static constexpr size_t kBefore = ~size_t{0};
+    const LeadWords *lead_;
+    size_t j_ = kBefore;
+};
+
 // Entered with the pattern reader on a "*". A "*" before a word W swallows as many command
 // words as it can: W is matched against the last command word that fits before the command's
 // words end. A "*" at the end of the step takes the rest of the command.
-bool match_wildcard(TokenReader &pattern, TokenReader &cmd, int match_type) noexcept
+template <typename CmdReader>
+bool match_wildcard(TokenReader &pattern, CmdReader &cmd, int match_type) noexcept
 {
     pattern.next();
     if (pattern.is(TokenType::Word)) {
         const std::string_view w = pattern.text();
-        std::optional<TokenReader> last_fit;
+        std::optional<CmdReader> last_fit;
         while (cmd.is(TokenType::Word)) {
             CLI_TRACE_ROLE("regex=%.*s cmd=%.*s match_type=%d\n", trace_len(w, kTraceTokenChars), trace_ptr(w),
                            trace_len(cmd.text(), kTraceTokenChars), trace_ptr(cmd.text()), match_type);
@@ -69,12 +110,16 @@ enum class StepState { Advance, Compare, Wildcard, Match, Partial, NoMatch };
 
 }  // namespace
 
-int match_step(std::string_view pat, std::string_view cmd, int match_type) noexcept
+namespace {
+
+// match_step with the command step read by c (a TokenReader over the step text cmd, or the
+// step's words read once).
+template <typename CmdReader>
+int match_step_with(std::string_view pat, std::string_view cmd, CmdReader c, int match_type) noexcept
 {
     CLI_TRACE_ROLE("Comparing regex: %.*s, command: %.*s\n", trace_len(pat), trace_ptr(pat), trace_len(cmd),
                    trace_ptr(cmd));
     TokenReader p(pat);
-    TokenReader c(cmd);
     StepState state = StepState::Advance;
     for (;;) {
         switch (state) {
@@ -136,6 +181,19 @@ int match_step(std::string_view pat, std::string_view cmd, int match_type) noexc
             return CLI_MATCH_NONE;
         }
     }
+}
+
+}  // namespace
+
+int match_step(std::string_view pat, std::string_view cmd, int match_type) noexcept
+{
+    return match_step_with(pat, cmd, TokenReader(cmd), match_type);
+}
+
+int match_step_words(std::string_view pat, const LeadWords &lead, int match_type) noexcept
+{
+    // Reached with tracing off only; a traced match reads the step text itself.
+    return match_step_with(pat, {}, WordCursor(lead), match_type);
 }
 
 namespace {
@@ -225,9 +283,46 @@ bool config_form_refuses(const char *field, size_t size, CutCommand &cmd,
     return i < avail && is_word_char(p[i]);
 }
 
-int first_config_step_status(uint32_t mode, std::string_view first_step, int match_type) noexcept
+bool probe_refuses_past_first_char(const char *field, size_t size, CutCommand &cmd) noexcept
 {
-    return match_step(config_step_text(mode), first_step, match_type);
+    if (size < kProbeSize + 16)
+        return cheap_tests_refuse(field, size, cmd);
+    const char c0 = field[0];
+    const bool help = cmd.match_type == CLI_MATCH_TYPE_HELP;
+    if (c0 == 'c') {
+        // "config t ;" and "config s ;": the configuration step's status is known, then the
+        // second step's words are probed.
+        if (std::memcmp(field, "config ", 7) == 0 && field[8] == ' ' && field[9] == ';' &&
+            (field[7] == 't' || field[7] == 's')) {
+            const std::optional<KnownConfigure> &form = field[7] == 't' ? config_t_form() : config_s_form();
+            if (form.has_value() && form->length + kProbeSize + 8 <= size) {
+                if (config_step_status(cmd, form->mode, cmd.match_type) == CLI_MATCH_NONE)
+                    return true;
+                if (cmd.steps.count < 2)
+                    return false;
+                size_t q = form->length;
+                while (q + kProbeSize + 1 < size && is_blank(field[q]))
+                    ++q;
+                const WordProbe &probe = cmd.probe(1);
+                return probe.len != 0 && q + kProbeSize + 1 <= size && probe_refuses_words(field + q, probe, help);
+            }
+        }
+        return cheap_tests_refuse(field, size, cmd);
+    }
+    // A first word that may be a configure command becomes the configuration step.
+    if (c0 == configure_lead() || configure_lead() == '\0')
+        return cheap_tests_refuse(field, size, cmd);
+    const WordProbe &probe = cmd.probe(0);
+    if (probe.len == 0)
+        return cheap_tests_refuse(field, size, cmd);
+    return probe_refuses_words(field, probe, help);
+}
+
+int first_config_step_status(uint32_t mode, CutCommand &cmd, int match_type) noexcept
+{
+    const LeadWords &lead = cmd.lead_words(0);
+    return lead.whole ? match_step_words(config_step_text(mode), lead, match_type)
+                      : match_step(config_step_text(mode), cmd.steps.steps[0], match_type);
 }
 
 namespace {
@@ -351,7 +446,8 @@ int lazily_after_first_word(std::string_view pattern, CutCommand &cmd, int match
         } else if (!step_words_may_fit(step, 0, cmd.lead_words(i), match_type, false)) {
             return CLI_MATCH_NONE;
         } else {
-            status = match_step(step, steps.steps[i], match_type);
+            const LeadWords &lead = cmd.lead_words(i);
+            status = lead.whole ? match_step_words(step, lead, match_type) : match_step(step, steps.steps[i], match_type);
         }
         if (status == CLI_MATCH_NONE)
             return CLI_MATCH_NONE;
@@ -400,7 +496,7 @@ int match_pattern(std::string_view pattern, bool strip_no) noexcept
 
 int cut_pattern_status(const char *field, size_t size, CutCommand &cmd) noexcept
 {
-    if (pattern_fails_on_first_char(field, size, cmd))
+    if (probe_refuses(field, size, cmd))
         return CLI_MATCH_NONE;
     return cut_pattern_status_past_first_char(field, size, cmd);
 }

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <optional>
 #include <string_view>
 
@@ -78,18 +81,30 @@ inline bool second_word_refuses(const char *field, size_t size, const CutCommand
     return i < avail && is_word_char(p[i]);
 }
 
-// match_step of the configuration step of mode (config_step_text) against a command's first
+// match_step of the configuration step of mode (config_step_text) against the cut's first
 // step.
-int first_config_step_status(uint32_t mode, std::string_view first_step, int match_type) noexcept;
+int first_config_step_status(uint32_t mode, CutCommand &cmd, int match_type) noexcept;
+
+// match_step against a command step that holds nothing but the given words (lead.whole),
+// without tracing.
+CLI_INTERNAL_EXPORT int match_step_words(std::string_view pattern_step, const LeadWords &lead, int match_type) noexcept;
 
 // match_step of the configuration step of a configure command (mode 1 to 3) against the
 // command's first step, worked out once per evaluation.
 inline int config_step_status(CutCommand &cmd, uint32_t mode, int match_type) noexcept
 {
     const size_t m = mode >= 1 && mode <= 3 ? mode - 1 : 0;
-    int &known = cmd.config_status[m][match_type == CLI_MATCH_TYPE_HELP ? 1 : 0];
-    if (known < 0)
-        known = first_config_step_status(mode, cmd.steps.steps[0], match_type);
+    const size_t h = match_type == CLI_MATCH_TYPE_HELP ? 1 : 0;
+    int &known = cmd.config_status[m][h];
+    if (known < 0) {
+        // The twin's first step is mostly the same text: its status serves both.
+        CutCommand *twin = cmd.twin;
+        if (twin != nullptr && twin->config_status[m][h] >= 0 && twin->steps.steps[0].data() == cmd.steps.steps[0].data() &&
+            twin->steps.steps[0].size() == cmd.steps.steps[0].size())
+            known = twin->config_status[m][h];
+        else
+            known = first_config_step_status(mode, cmd, match_type);
+    }
     return known;
 }
 
@@ -128,6 +143,69 @@ inline bool config_second_step_refuses(const char *field, size_t size, CutComman
     return false;
 }
 
+// Where the bytes at p first differ from the probe's text, at most probe.len. p must have
+// kProbeSize readable characters.
+inline uint32_t probe_difference(const char *p, const WordProbe &probe) noexcept
+{
+#if defined(__SSE2__)
+    const __m128i *q = reinterpret_cast<const __m128i *>(probe.text);
+    const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16));
+    const auto lo = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a0, _mm_load_si128(q))));
+    const auto hi = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a1, _mm_load_si128(q + 1))));
+    const uint64_t differ = uint64_t{~(lo | (hi << 16))} | (uint64_t{1} << probe.len);
+    return static_cast<uint32_t>(__builtin_ctzll(differ));
+#else
+    uint32_t d = 0;
+    while (d < probe.len && p[d] == probe.text[d])
+        ++d;
+    return d;
+#endif
+}
+
+// step_words_may_fit, decided from the probe of the command step: true when the pattern
+// step whose words begin at p (with kProbeSize + 1 readable characters) certainly fails.
+// Up to the first difference the pattern holds the command's words, one blank apart; there
+// - inside a command word, a pattern word that goes on differs from it: no fit, in full
+//   matching and in online help alike (where a word must begin a token, it must open one);
+// - on the blank after a command word, or past the last one, a pattern word that goes on
+//   is longer than the command word: no fit in full matching, which needs the command word
+//   to begin with the pattern word (online help reads the pattern word on).
+// Anything else, or a probe cut short, decides nothing. Not for a pattern's first step
+// when its first word may be a configure command.
+inline bool probe_refuses_words(const char *p, const WordProbe &probe, bool help) noexcept
+{
+    const uint32_t d = probe_difference(p, probe);
+    const char c = p[d];
+    if (d == probe.len)
+        return probe.complete && !help && is_word_char(c);
+    const uint32_t bit = uint32_t{1} << d;
+    if ((probe.blank_mask & bit) != 0)
+        return !help && is_word_char(c);
+    return (probe.start_mask & bit) != 0 ? opens_word(c) : is_word_char(c);
+}
+
+// The tests of one character and of the second word, for a pattern the probes do not
+// serve.
+inline bool cheap_tests_refuse(const char *field, size_t size, CutCommand &cmd) noexcept
+{
+    return pattern_fails_on_first_char(field, size, cmd) || second_word_refuses(field, size, cmd) ||
+           config_second_step_refuses(field, size, cmd);
+}
+
+// probe_refuses of a pattern whose first character has not refused it.
+bool probe_refuses_past_first_char(const char *field, size_t size, CutCommand &cmd) noexcept;
+
+// True when a pattern held in a field of size characters (ending at a NUL) certainly gives
+// 0 against the cut, as cut_pattern_status_past_first_char would find; false decides
+// nothing. Reads the field only within its size and changes nothing a match leaves behind.
+// Most patterns are refused on their first character, the rest on their first words.
+inline bool probe_refuses(const char *field, size_t size, CutCommand &cmd) noexcept
+{
+    return cmd.steps.count == 0 || pattern_fails_on_first_char(field, size, cmd) ||
+           probe_refuses_past_first_char(field, size, cmd);
+}
+
 // Status 0, 1 or 2 of a pattern step against a command step; match_type
 // CLI_MATCH_TYPE_HELP selects online-help matching, any other value full matching.
 int match_step(std::string_view pattern_step, std::string_view cmd_step, int match_type) noexcept;
@@ -148,7 +226,7 @@ int match_pattern_field(const char *field, size_t size, bool strip_no) noexcept;
 // The status of a pattern held in such a field against the scope's cut of the command (the
 // caller has counted the match with note_pattern_matched).
 int cut_pattern_status(const char *field, size_t size, CutCommand &cmd) noexcept;
-// cut_pattern_status of a pattern that pattern_fails_on_first_char has not refused.
+// cut_pattern_status of a pattern that probe_refuses has not refused.
 int cut_pattern_status_past_first_char(const char *field, size_t size, CutCommand &cmd) noexcept;
 
 }  // namespace cli

@@ -1,0 +1,119 @@
+// The step matcher that reads a command step once, as the words it consists of, against the
+// one that reads both texts token by token: same status for every pattern step, in full
+// matching and in online help.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cli_system.h"
+#include "match/eval_scope.hpp"
+#include "match/pattern.hpp"
+
+namespace {
+
+const std::vector<std::string> kWords = {"show", "sh", "s", "ip", "ipv6", "i", "interface", "int", "ethernet1/1",
+                                         "e", "eth", "access-list", "access", "a", "bgp", "b", "x", "<eol>", "<e",
+                                         "brief", "br", "route", "r", "vrf", "v", "1", "10"};
+const std::vector<std::string> kMarks = {"*", "*", "**", "* *", ";", " ;", "|", ">", ">>", "<CR>", "\t", "  ", "#"};
+
+std::string random_step(std::mt19937 &rng, bool marks)
+{
+    std::uniform_int_distribution<size_t> count(0, 7);
+    std::uniform_int_distribution<size_t> word(0, kWords.size() - 1);
+    std::uniform_int_distribution<size_t> mark(0, kMarks.size() - 1);
+    std::uniform_int_distribution<int> pick(0, 9);
+    std::string out;
+    const size_t n = count(rng);
+    for (size_t k = 0; k < n; ++k) {
+        if (k > 0)
+            out += pick(rng) == 0 ? "  " : " ";
+        if (marks && pick(rng) < 3)
+            out += kMarks[mark(rng)];
+        else if (pick(rng) == 0)
+            out += kWords[word(rng)] + kWords[word(rng)];
+        else
+            out += kWords[word(rng)];
+    }
+    if (pick(rng) == 0)
+        out += " ";
+    return out;
+}
+
+struct StepCase {
+    const char *pattern;
+    const char *command;
+};
+
+// Hand-picked corners of the states: wildcards before a word (the last fitting command word
+// wins), at the end, doubled; online help on a partly typed word; command words longer
+// than the pattern word; a pattern word spelled like the end of line.
+const StepCase kCases[] = {
+    {"show *", "show interface ethernet1/1 brief"},
+    {"show * brief", "show interface ethernet1/1 brief"},
+    {"show * b", "show brief brief x"},
+    {"show * * brief", "show interface brief"},
+    {"show *", "show"},
+    {"show int*", "show interface"},
+    {"sh", "show"},
+    {"show", "sh"},
+    {"show ip", "show"},
+    {"show", "show ip"},
+    {"<eol>", ""},
+    {"<e", ""},
+    {"", ""},
+    {"*", ""},
+    {"show ; x", "show"},
+    {"show | x", "show"},
+};
+
+}  // namespace
+
+TEST(StepWords, HandPickedStepsMatchAsTokenByToken)
+{
+    for (const StepCase &c : kCases) {
+        cli::LeadWords lead;
+        cli::read_lead_words(c.command, lead);
+        ASSERT_TRUE(lead.whole) << c.command;
+        for (int type : {CLI_MATCH_TYPE_FULL, CLI_MATCH_TYPE_HELP})
+            EXPECT_EQ(cli::match_step_words(c.pattern, lead, type), match_cmd_elem(c.pattern, c.command, type))
+                << "pattern '" << c.pattern << "' command '" << c.command << "' match type " << type;
+    }
+}
+
+TEST(StepWords, RandomStepsMatchAsTokenByToken)
+{
+    std::mt19937 rng(2212);
+    int compared = 0;
+    for (int round = 0; round < 20000; ++round) {
+        const std::string pattern = random_step(rng, true);
+        const std::string command = random_step(rng, round % 4 == 0);
+        cli::LeadWords lead;
+        cli::read_lead_words(command, lead);
+        if (!lead.whole)
+            continue;
+        ++compared;
+        for (int type : {CLI_MATCH_TYPE_FULL, CLI_MATCH_TYPE_HELP})
+            ASSERT_EQ(cli::match_step_words(pattern, lead, type), match_cmd_elem(pattern.c_str(), command.c_str(), type))
+                << "pattern '" << pattern << "' command '" << command << "' match type " << type;
+    }
+    EXPECT_GT(compared, 10000);
+}
+
+TEST(StepWords, StepWithMoreThanTheKeptWordsIsNotWhole)
+{
+    std::string command;
+    for (size_t k = 0; k <= cli::kLeadWordsMax; ++k)
+        command += k == 0 ? "w" : " w";
+    cli::LeadWords lead;
+    cli::read_lead_words(command, lead);
+    EXPECT_EQ(lead.count, cli::kLeadWordsMax);
+    EXPECT_FALSE(lead.whole);
+    command.resize(command.size() - 2);
+    cli::read_lead_words(command, lead);
+    EXPECT_EQ(lead.count, cli::kLeadWordsMax);
+    EXPECT_TRUE(lead.whole);
+    cli::read_lead_words("show *", lead);
+    EXPECT_FALSE(lead.whole);
+}
