@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace cli {
 
@@ -22,6 +25,19 @@ inline std::string_view bounded_view(const char *field, size_t size) noexcept
 template <size_t N>
 inline std::string_view bounded_view(const char (&field)[N]) noexcept
 {
+#if defined(__SSE2__)
+    // Fields hold short texts: the NUL is mostly in the first 16 bytes, found without a call.
+    if constexpr (N >= 16) {
+        const __m128i zero = _mm_setzero_si128();
+        size_t off = 0;
+        for (; off + 16 <= N; off += 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(field + off));
+            if (const auto nul = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, zero))); nul != 0)
+                return {field, off + static_cast<size_t>(__builtin_ctz(nul))};
+        }
+        return {field, off + bounded_view(field + off, N - off).size()};
+    }
+#endif
     return bounded_view(field, N);
 }
 

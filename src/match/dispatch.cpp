@@ -1,5 +1,6 @@
 // Rule dispatch: whether one rule covers the command in cmd_line_info, by the rule's type
 // and what it names.
+#include <cstring>
 #include <string_view>
 
 #include "cli_system/dispatch.h"
@@ -14,8 +15,9 @@ namespace {
 
 bool starts_with_verb_of_other_scope(const char *cmd) noexcept
 {
-    const std::string_view c = cli::text_view(cmd);
-    return c.starts_with("show") || c.starts_with("debug") || c.starts_with("clear");
+    // Compared byte by byte: a difference, or the command's NUL, ends each comparison.
+    auto starts = [cmd](std::string_view verb) noexcept { return std::strncmp(cmd, verb.data(), verb.size()) == 0; };
+    return cmd != nullptr && (starts("show") || starts("debug") || starts("clear"));
 }
 
 int match_by_entity(const rule_entry_t &rule) noexcept

@@ -127,10 +127,13 @@ int match_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_e
 // matched once and then remembered by name (tracing off only: a traced match traces again).
 int match_comp_rule(const rule_entry_t *rule)
 {
-    if (!rule_text_terminated(rule))
+    if (rule == nullptr)
+        return CLI_MATCH_NONE;
+    // The name ends within the field, or the rule names nothing.
+    const std::string_view key = cli::bounded_view(rule->rule_str);
+    if (key.size() == sizeof rule->rule_str)
         return CLI_MATCH_NONE;
     const char *name = rule->rule_str;
-    const std::string_view key = cli::bounded_view(rule->rule_str);
     if (const auto known = cli::memo_find(cli::MemoKind::Feature, key))
         return *known;
     comp_entry_t *table = nullptr;
