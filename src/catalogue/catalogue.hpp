@@ -43,8 +43,11 @@ inline int name_order(std::string_view a, std::string_view b) noexcept
 {
     if (a.size() != b.size())
         return a.size() < b.size() ? -1 : 1;
-    int c = a.compare(b);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    // Names are short and mostly differ early: a byte loop beats a call to memcmp.
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+    return 0;
 }
 
 // The info entry of a component entry's feature, or null when its comp_id lies outside
