@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the message-reader fuzz harnesses with clang++ straight from the library sources and
-# runs each one for a bounded time. Exits non-zero on any finding (crash, leak, undefined
+# Builds the fuzz harnesses (the message readers and the permission check) with clang++
+# straight from the library sources and runs each one for a bounded time. Exits non-zero on any finding (crash, leak, undefined
 # behaviour, failed round trip, timeout) or build failure.
 #
 #   fuzz/run.sh [SECONDS]   run every harness for SECONDS (default 60)
@@ -13,7 +13,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 cxx=${FUZZ_CXX:-clang++}
 jobs=$(nproc 2>/dev/null || echo 2)
-harnesses=(role_list comp_group locale)
+harnesses=(role_list comp_group locale check)
 
 mode=run
 seconds=60
