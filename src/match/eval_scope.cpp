@@ -8,6 +8,7 @@
 #include "common/trace.hpp"
 #include "common/util.hpp"
 #include "match/config_keyword.hpp"
+#include "match/pattern.hpp"
 #include "match/token.hpp"
 
 namespace cli {
@@ -47,6 +48,31 @@ detail::ServedState detail::g_served{nullptr, g_eval.cmd, -1, false, 0};
 
 namespace {
 
+// The characters that open a word (opens_word), as a bit set.
+constexpr std::array<uint64_t, 4> kOpensWord = [] {
+    std::array<uint64_t, 4> bits{};
+    for (int c = 0; c < 256; ++c)
+        if (opens_word(static_cast<char>(c)))
+            bits[static_cast<size_t>(c) >> 6] |= uint64_t{1} << (c & 63);
+    return bits;
+}();
+
+// first_char_fails for every first character at once: with a first character, only the
+// characters that open a word other than it (and other than the configure initial when it
+// is 'c') are refused.
+void set_first_pass(CutCommand &c) noexcept
+{
+    auto set = [&c](char ch) noexcept {
+        const auto u = static_cast<unsigned char>(ch);
+        c.first_pass[u >> 6] |= uint64_t{1} << (u & 63);
+    };
+    for (size_t w = 0; w < 4; ++w)
+        c.first_pass[w] = c.first_char == '\0' ? ~uint64_t{0} : ~kOpensWord[w];
+    set(c.first_char);
+    if (c.first_char == 'c')
+        set(c.configure_initial);
+}
+
 // Fills what every pattern reads of the cut: the first step's words (the others are read
 // when needed).
 void prepare(CutCommand &c, CutCommand *twin) noexcept
@@ -56,6 +82,8 @@ void prepare(CutCommand &c, CutCommand *twin) noexcept
     c.is_chmode = cmd_line_info.is_chmode != 0;
     c.lead_ready = 0;
     c.probe_ready = 0;
+    for (auto &memo : c.step_memo)
+        memo.valid = false;
     c.first_char = '\0';
     c.configure_initial = configure_initial();
     c.quick = false;
@@ -75,6 +103,7 @@ void prepare(CutCommand &c, CutCommand *twin) noexcept
     }
     for (auto &mode : c.config_status)
         mode[0] = mode[1] = -1;
+    set_first_pass(c);
 }
 
 void cut_command() noexcept
@@ -90,6 +119,8 @@ void cut_command() noexcept
     }
     prepare(g_eval.cmd[0], nullptr);
     prepare(g_eval.cmd[1], &g_eval.cmd[0]);
+    g_eval.cmd[0].peer = &g_eval.cmd[1];
+    g_eval.cmd[1].peer = &g_eval.cmd[0];
     g_eval.cut = true;
     detail::g_served.fq = g_eval.fq;
 }

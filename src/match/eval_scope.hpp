@@ -77,6 +77,31 @@ struct CutCommand {
     // The cut of the same command that holds the same text for every step but perhaps the
     // last (the other strip_no), whose words are then read only once; or null.
     CutCommand *twin;
+    // The other cut of the same command, either way round: a configuration-step status
+    // either works out serves both when their first steps are the same text.
+    CutCommand *peer;
+
+    // Bit c (of 256): a pattern whose first character is c is not refused on it
+    // (first_char_fails); blanks and every character that opens no word pass.
+    std::array<uint64_t, 4> first_pass;
+    bool first_byte_refuses(char c) const noexcept
+    {
+        const auto u = static_cast<unsigned char>(c);
+        return ((first_pass[u >> 6] >> (u & 63)) & 1) == 0;
+    }
+
+    // For steps 1 to kStepMemos of the command, the status of the last pattern step compared
+    // with it, by the pattern step's text: patterns of one feature often share such a step
+    // ("interface *").
+    struct StepMemo {
+        bool valid;
+        uint8_t len;
+        int8_t match_type;
+        int8_t status;
+        char text[28];
+    };
+    static constexpr size_t kStepMemos = 2;
+    std::array<StepMemo, kStepMemos> step_memo;
 
     // Probes of the first two steps; bit i of probe_ready: probes[i] has been built.
     uint32_t probe_ready;

@@ -433,6 +433,30 @@ inline bool word_is_configure(const char *p, const char *end) noexcept
     return step_words_may_fit(pattern, pos, cmd.lead_words(0), match_type, true);
 }
 
+// match_step of a pattern step against the command's step i, from the step's words; for the
+// steps after the first, the last such status is remembered by the pattern step's text.
+int step_status(std::string_view step, CutCommand &cmd, size_t i, int match_type) noexcept
+{
+    CutCommand::StepMemo *const slot =
+        i > 0 && i <= CutCommand::kStepMemos && step.size() <= sizeof CutCommand::StepMemo::text ? &cmd.step_memo[i - 1]
+                                                                                                  : nullptr;
+    if (slot != nullptr && slot->valid && slot->match_type == match_type && slot->len == step.size() &&
+        std::memcmp(slot->text, step.data(), step.size()) == 0)
+        return slot->status;
+    const LeadWords &lead = cmd.lead_words(i);
+    int status = CLI_MATCH_NONE;
+    if (step_words_may_fit(step, 0, lead, match_type, false))
+        status = lead.whole ? match_step_words(step, lead, match_type) : match_step(step, cmd.steps.steps[i], match_type);
+    if (slot != nullptr) {
+        slot->valid = true;
+        slot->len = static_cast<uint8_t>(step.size());
+        slot->match_type = static_cast<int8_t>(match_type);
+        slot->status = static_cast<int8_t>(status);
+        std::memcpy(slot->text, step.data(), step.size());
+    }
+    return status;
+}
+
 int lazily_after_first_word(std::string_view pattern, CutCommand &cmd, int match_type, bool is_chmode) noexcept
 {
     // A step that fails, or no step compared at all, leaves the status 0 whatever the
@@ -448,11 +472,8 @@ int lazily_after_first_word(std::string_view pattern, CutCommand &cmd, int match
         ++pat_count;
         if (i == 0 && reader.config_mode() != 0) {
             status = config_step_status(cmd, reader.config_mode(), match_type);
-        } else if (!step_words_may_fit(step, 0, cmd.lead_words(i), match_type, false)) {
-            return CLI_MATCH_NONE;
         } else {
-            const LeadWords &lead = cmd.lead_words(i);
-            status = lead.whole ? match_step_words(step, lead, match_type) : match_step(step, steps.steps[i], match_type);
+            status = step_status(step, cmd, i, match_type);
         }
         if (status == CLI_MATCH_NONE)
             return CLI_MATCH_NONE;

@@ -20,7 +20,7 @@ namespace cli {
 
 // A character that begins a word token wherever it stands first in a step: a word character
 // that is neither a step separator nor an end of line ("|", ">", "<CR>").
-inline bool opens_word(char c) noexcept
+constexpr bool opens_word(char c) noexcept
 {
     return is_word_char(c) && c != ';' && c != '|' && c != '>' && c != '<';
 }
@@ -97,11 +97,11 @@ inline int config_step_status(CutCommand &cmd, uint32_t mode, int match_type) no
     const size_t h = match_type == CLI_MATCH_TYPE_HELP ? 1 : 0;
     int &known = cmd.config_status[m][h];
     if (known < 0) {
-        // The twin's first step is mostly the same text: its status serves both.
-        CutCommand *twin = cmd.twin;
-        if (twin != nullptr && twin->config_status[m][h] >= 0 && twin->steps.steps[0].data() == cmd.steps.steps[0].data() &&
-            twin->steps.steps[0].size() == cmd.steps.steps[0].size())
-            known = twin->config_status[m][h];
+        // The other cut's first step is mostly the same text: its status serves both.
+        const CutCommand *peer = cmd.peer;
+        if (peer != nullptr && peer->config_status[m][h] >= 0 && peer->steps.steps[0].data() == cmd.steps.steps[0].data() &&
+            peer->steps.steps[0].size() == cmd.steps.steps[0].size())
+            known = peer->config_status[m][h];
         else
             known = first_config_step_status(mode, cmd, match_type);
     }
@@ -202,7 +202,7 @@ bool probe_refuses_past_first_char(const char *field, size_t size, CutCommand &c
 // Most patterns are refused on their first character, the rest on their first words.
 inline bool probe_refuses(const char *field, size_t size, CutCommand &cmd) noexcept
 {
-    return cmd.steps.count == 0 || pattern_fails_on_first_char(field, size, cmd) ||
+    return cmd.steps.count == 0 || (size > 0 && cmd.first_byte_refuses(field[0])) ||
            probe_refuses_past_first_char(field, size, cmd);
 }
 

@@ -37,11 +37,11 @@ constexpr std::array<bool, 256> make_word_chars() noexcept
 inline constexpr std::array<bool, 256> kWordChars = make_word_chars();
 }  // namespace detail
 
-inline bool is_word_char(char c) noexcept
+constexpr bool is_word_char(char c) noexcept
 {
     return detail::kWordChars[static_cast<unsigned char>(c)];
 }
-inline bool is_blank(char c) noexcept
+constexpr bool is_blank(char c) noexcept
 {
     return c == ' ' || c == '\t';
 }
