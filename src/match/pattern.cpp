@@ -283,6 +283,18 @@ bool config_form_refuses(const char *field, size_t size, CutCommand &cmd,
     return i < avail && is_word_char(p[i]);
 }
 
+namespace {
+
+// The eight bytes at p as one word (p holds at least eight).
+inline uint64_t load8(const char *p) noexcept
+{
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+}  // namespace
+
 bool probe_refuses_past_first_char(const char *field, size_t size, CutCommand &cmd) noexcept
 {
     if (size < kProbeSize + 16)
@@ -292,15 +304,23 @@ bool probe_refuses_past_first_char(const char *field, size_t size, CutCommand &c
     if (c0 == 'c') {
         // "config t ;" and "config s ;": the configuration step's status is known, then the
         // second step's words are probed.
-        if (std::memcmp(field, "config ", 7) == 0 && field[8] == ' ' && field[9] == ';' &&
-            (field[7] == 't' || field[7] == 's')) {
-            const std::optional<KnownConfigure> &form = field[7] == 't' ? config_t_form() : config_s_form();
-            if (form.has_value() && form->length + kProbeSize + 8 <= size) {
-                if (config_step_status(cmd, form->mode, cmd.match_type) == CLI_MATCH_NONE)
+        const uint64_t head = load8(field);
+        const int which = head == load8("config t") ? 0 : head == load8("config s") ? 1 : -1;
+        if (which >= 0 && field[8] == ' ' && field[9] == ';') {
+            CutCommand::ConfigForm &f = cmd.config_forms[static_cast<size_t>(which)];
+            if (f.state < 0) {
+                const std::optional<KnownConfigure> &form = which == 0 ? config_t_form() : config_s_form();
+                f.length = form.has_value() ? static_cast<uint8_t>(std::min<size_t>(form->length, 255)) : 0;
+                f.state = !form.has_value() ? 0
+                          : config_step_status(cmd, form->mode, cmd.match_type) == CLI_MATCH_NONE ? 1
+                                                                                                 : 2;
+            }
+            if (f.state != 0 && f.length + kProbeSize + 8 <= size) {
+                if (f.state == 1)
                     return true;
                 if (cmd.steps.count < 2)
                     return false;
-                size_t q = form->length;
+                size_t q = f.length;
                 while (q + kProbeSize + 1 < size && is_blank(field[q]))
                     ++q;
                 const WordProbe &probe = cmd.probe(1);
