@@ -1,6 +1,5 @@
 // Rule dispatch: whether one rule covers the command in cmd_line_info, by the rule's type
 // and what it names.
-#include <cstring>
 #include <string_view>
 
 #include "cli_system/dispatch.h"
@@ -16,7 +15,12 @@ namespace {
 bool starts_with_verb_of_other_scope(const char *cmd) noexcept
 {
     // Compared byte by byte: a difference, or the command's NUL, ends each comparison.
-    auto starts = [cmd](std::string_view verb) noexcept { return std::strncmp(cmd, verb.data(), verb.size()) == 0; };
+    auto starts = [cmd](std::string_view verb) noexcept {
+        for (size_t i = 0; i < verb.size(); ++i)
+            if (cmd[i] != verb[i])
+                return false;
+        return true;
+    };
     return cmd != nullptr && (starts("show") || starts("debug") || starts("clear"));
 }
 

@@ -22,29 +22,15 @@ constexpr size_t kConvertedTextMax = 127;
 
 namespace cli {
 
-std::string_view ruk_scope_verb(uint32_t entity) noexcept
-{
-    switch (entity) {
-    case ROLE_RULE_ENTITY_SCOPE_SHOW:
-        return "show";
-    case ROLE_RULE_ENTITY_SCOPE_CONFIG:
-        return "config t ;";
-    case ROLE_RULE_ENTITY_SCOPE_CLEAR:
-        return "clear";
-    case ROLE_RULE_ENTITY_SCOPE_DEBUG:
-        return "debug";
-    default:  // exec, and anything else, is the command itself
-        return "";
-    }
-}
-
 std::string_view ruk_pattern(uint32_t entity, std::string_view text, char *out) noexcept
 {
     // "verb *" for every feature, "verb text *" for one; cut at kConvertedTextMax characters.
     size_t len = 0;
+    // Verbs and words are short: copied byte by byte rather than by a call.
     auto append = [&](std::string_view s) noexcept {
         const size_t n = std::min(s.size(), kConvertedTextMax - len);
-        std::memcpy(out + len, s.data(), n);
+        for (size_t i = 0; i < n; ++i)
+            out[len + i] = s[i];
         len += n;
     };
     const std::string_view verb = ruk_scope_verb(entity);

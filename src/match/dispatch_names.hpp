@@ -38,7 +38,21 @@ inline bool is_ruk_component_name(std::string_view text) noexcept
 
 // The verb an access-scope rule of this entity puts before its text ("show", "config t ;",
 // "clear", "debug"), empty for the exec scope and anything else.
-std::string_view ruk_scope_verb(uint32_t entity) noexcept;
+inline std::string_view ruk_scope_verb(uint32_t entity) noexcept
+{
+    switch (entity) {
+    case ROLE_RULE_ENTITY_SCOPE_SHOW:
+        return "show";
+    case ROLE_RULE_ENTITY_SCOPE_CONFIG:
+        return "config t ;";
+    case ROLE_RULE_ENTITY_SCOPE_CLEAR:
+        return "clear";
+    case ROLE_RULE_ENTITY_SCOPE_DEBUG:
+        return "debug";
+    default:  // exec, and anything else, is the command itself
+        return "";
+    }
+}
 
 // Writes the command pattern that an access-scope rule of this entity and text stands for
 // into out (ROLE_RULE_STR_SIZE bytes: at most 127 characters and a NUL) and returns it: the

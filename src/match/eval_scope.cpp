@@ -142,6 +142,15 @@ size_t memo_hash(MemoKind kind, std::string_view name) noexcept
     return (h ^ (h >> 6)) & (kMemoSlots - 1);
 }
 
+// The n bytes at a and b are equal. Names are short: a byte loop beats a call to memcmp.
+bool same_bytes(const char *a, const char *b, size_t n) noexcept
+{
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 }  // namespace
 
 void read_lead_words(std::string_view step, LeadWords &lead) noexcept
@@ -324,7 +333,7 @@ std::optional<int> memo_find(MemoKind kind, std::string_view name) noexcept
         if ((g_eval.memo_used & (uint64_t{1} << i)) == 0)
             return std::nullopt;
         const MemoSlot &slot = g_eval.memo[i];
-        if (slot.kind == kind && slot.len == name.size() && std::memcmp(slot.name, name.data(), name.size()) == 0) {
+        if (slot.kind == kind && slot.len == name.size() && same_bytes(slot.name, name.data(), name.size())) {
             if (slot.matched_patterns)
                 note_served(1);
             return slot.status;

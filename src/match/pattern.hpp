@@ -202,8 +202,18 @@ bool probe_refuses_past_first_char(const char *field, size_t size, CutCommand &c
 // Most patterns are refused on their first character, the rest on their first words.
 inline bool probe_refuses(const char *field, size_t size, CutCommand &cmd) noexcept
 {
-    return cmd.steps.count == 0 || (size > 0 && cmd.first_byte_refuses(field[0])) ||
-           probe_refuses_past_first_char(field, size, cmd);
+    if (cmd.steps.count == 0 || size == 0)
+        return cmd.steps.count == 0;
+    const char c0 = field[0];
+    if (cmd.first_byte_refuses(c0))
+        return true;
+    // The most common case of probe_refuses_past_first_char, once the first step's probe
+    // is built: a pattern that cannot begin with a configure command.
+    const char lead = configure_lead();
+    if (size >= kProbeSize + 16 && c0 != 'c' && c0 != lead && lead != '\0' && (cmd.probe_ready & 1u) != 0 &&
+        cmd.probes[0].len != 0)
+        return probe_refuses_words(field, cmd.probes[0], cmd.match_type == CLI_MATCH_TYPE_HELP);
+    return probe_refuses_past_first_char(field, size, cmd);
 }
 
 // Status 0, 1 or 2 of a pattern step against a command step; match_type
