@@ -134,7 +134,7 @@ int match_comp_rule(const rule_entry_t *rule)
     if (key.size() == sizeof rule->rule_str)
         return CLI_MATCH_NONE;
     const char *name = rule->rule_str;
-    if (const auto known = cli::memo_find(cli::MemoKind::Feature, key))
+    if (const auto known = cli::memo_find_field(cli::MemoKind::Feature, rule->rule_str, key))
         return *known;
     comp_entry_t *table = nullptr;
     comp_info_entry_t *info = nullptr;
@@ -157,7 +157,7 @@ int match_comp_group_rule(const rule_entry_t *rule)
         return CLI_MATCH_NONE;
     const char *name = rule->rule_str;
     const std::string_view key = cli::bounded_view(rule->rule_str);
-    if (const auto known = cli::memo_find(cli::MemoKind::Group, key))
+    if (const auto known = cli::memo_find_field(cli::MemoKind::Group, rule->rule_str, key))
         return *known;
     const cli_comp_group_entry_t *group = find_comp_group_entry(name);
     if (group == nullptr) {

@@ -325,21 +325,51 @@ void ruk_conversion_written() noexcept
     g_eval.ruk_rule = nullptr;
 }
 
-std::optional<int> memo_find(MemoKind kind, std::string_view name) noexcept
+namespace {
+
+// The slot that remembers the name, or null. same(slot) compares the slot's name with it.
+template <typename Same>
+const MemoSlot *memo_slot(MemoKind kind, std::string_view name, Same same) noexcept
 {
     if (g_eval.memo_used == 0 || !eval_scope_applies())
-        return std::nullopt;
+        return nullptr;
     for (size_t n = 0, i = memo_hash(kind, name); n < kMemoSlots; ++n, i = (i + 1) & (kMemoSlots - 1)) {
         if ((g_eval.memo_used & (uint64_t{1} << i)) == 0)
-            return std::nullopt;
+            return nullptr;
         const MemoSlot &slot = g_eval.memo[i];
-        if (slot.kind == kind && slot.len == name.size() && same_bytes(slot.name, name.data(), name.size())) {
-            if (slot.matched_patterns)
-                note_served(1);
-            return slot.status;
-        }
+        if (slot.kind == kind && slot.len == name.size() && same(slot))
+            return &slot;
     }
-    return std::nullopt;
+    return nullptr;
+}
+
+std::optional<int> memo_hit(const MemoSlot *slot) noexcept
+{
+    if (slot == nullptr)
+        return std::nullopt;
+    if (slot->matched_patterns)
+        note_served(1);
+    return slot->status;
+}
+
+}  // namespace
+
+std::optional<int> memo_find_field(MemoKind kind, const char (&field)[ROLE_RULE_STR_SIZE], std::string_view name) noexcept
+{
+    return memo_hit(memo_slot(kind, name, [&field, name](const MemoSlot &slot) noexcept {
+#if defined(__SSE2__)
+        // Names are mostly shorter than 16 characters: one compare of 16 bytes of both (the
+        // field and the slot hold that many), of which the name's own decide.
+        if (name.size() <= 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(field));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(slot.name));
+            const auto equal = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+            const uint32_t wanted = (uint32_t{1} << name.size()) - 1;
+            return (equal & wanted) == wanted;
+        }
+#endif
+        return same_bytes(slot.name, field, name.size());
+    }));
 }
 
 void memo_store(MemoKind kind, std::string_view name, int status, bool matched_patterns) noexcept

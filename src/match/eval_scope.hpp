@@ -235,8 +235,8 @@ enum class MemoKind : uint8_t { Feature, Group };
 
 // The status remembered for the name while a scope applies, or nothing. A hit stands for
 // the whole match it remembers, including the patterns matched on the way (all with
-// strip_no 1, as features match).
-std::optional<int> memo_find(MemoKind kind, std::string_view name) noexcept;
+// strip_no 1, as features match). name is the view of the rule text field that holds it.
+std::optional<int> memo_find_field(MemoKind kind, const char (&field)[ROLE_RULE_STR_SIZE], std::string_view name) noexcept;
 // Remembers the status of a feature or group whose match printed nothing. Without room, or
 // without a scope, nothing is remembered.
 void memo_store(MemoKind kind, std::string_view name, int status, bool matched_patterns) noexcept;
