@@ -234,6 +234,30 @@ TEST_F(EvalScope, HelpEntriesLeaveWhatMatchByMatchEvaluationLeaves)
             }
 }
 
+// Command words that open with a character no pattern word may open with (";" at the start
+// of a step, "<"): a pattern holding the same bytes is not refused on them, since its words
+// are read differently (a leading ";" is dropped, a word must open with a word character).
+TEST_F(EvalScope, CommandWordsOpeningWithSeparatorsOrAngles)
+{
+    cleanup_role_list(&roles_);
+    init_role_list(&roles_);
+    add_role(1, {cmd(";;sho"), cmd("show ;;x"), cmd("<<y"), cmd("show <z *"), cmd("config t ; ;;w")});
+    const std::vector<Line> lines = {
+        {";sho", kExecMode, kShow, 0},      {";show", kExecMode, kShow, 0},   {"show ;x", kExecMode, kShow, 0},
+        {"show ;x y", kExecMode, kShow, 0}, {"<y", kExecMode, kShow, 0},      {"show <z a", kExecMode, kShow, 0},
+        {";w", kConfMode, kConfig, 0},      {";w v", kConfMode, kConfig, 0},
+    };
+    for (const uint32_t type : {CLI_CMD_TYPE_EXEC, CLI_CMD_TYPE_HELP})
+        for (const Line &l : lines) {
+            const std::string fq = l.mode + l.cmd;
+            cli_role_parse_info_t rec;
+            init_cli_role_parse_info(&rec);
+            set_cli_role_parse_info(&rec, type, l.cmd.c_str(), fq.c_str(), nullptr, nullptr, l.mask, nullptr);
+            rec.is_chmode = l.chmode;
+            expect_same(rec, false, l.cmd + " type " + std::to_string(type));
+        }
+}
+
 // Patterns matched in turn, with cmd_line_info set for another command half-way, leave the
 // same statuses and element list inside a scope as without one: a scope never serves a
 // command that is no longer the one in cmd_line_info.

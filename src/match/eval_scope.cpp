@@ -171,6 +171,12 @@ void build_probe(const LeadWords &lead, WordProbe &probe) noexcept
     probe.start_mask = 0;
     size_t len = 0;
     for (size_t k = 0; k < lead.count; ++k) {
+        // A pattern word must open with a character that opens a word; a command word that
+        // does not ("<x", or ";x" at the start of a step) ends what the probe can tell.
+        if (lead.words[k].empty() || !opens_word(lead.words[k].front())) {
+            probe.complete = false;
+            break;
+        }
         if (k > 0) {
             if (len == kProbeSize) {
                 probe.complete = false;
