@@ -145,6 +145,13 @@ std::optional<KnownConfigure> known_configure(std::string_view text) noexcept
     return KnownConfigure{*form->after, form->mode};
 }
 
+const std::optional<KnownConfigure> &common_config_known(int form) noexcept
+{
+    static const std::optional<KnownConfigure> forms[2] = {known_configure("config t ;"),
+                                                           known_configure("config s ;")};
+    return forms[form == 1 ? 1 : 0];
+}
+
 std::optional<size_t> expand_config(std::string_view text, uint32_t &mode) noexcept
 {
     // A configure command's first word begins with the shortest form of "configure": any

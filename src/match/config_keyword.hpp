@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -39,6 +40,25 @@ struct KnownConfigure {
 // The known configure command that text begins with (at its first character), if any:
 // expand_config of such a text gives its mode and the position just after it.
 std::optional<KnownConfigure> known_configure(std::string_view text) noexcept;
+
+// The two configure commands most patterns begin with: 0 when text begins (at its first
+// character) with "config t ;", 1 with "config s ;", -1 otherwise.
+inline int common_config_form(std::string_view text) noexcept
+{
+    if (text.size() < 10 || text[8] != ' ' || text[9] != ';')
+        return -1;
+    // The first eight bytes as one word against the two forms' (the compiler folds these).
+    auto word = [](const char *p) noexcept {
+        uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    const uint64_t head = word(text.data());
+    return head == word("config t") ? 0 : head == word("config s") ? 1 : -1;
+}
+
+// known_configure of a text that begins with common form (0 or 1), worked out once.
+const std::optional<KnownConfigure> &common_config_known(int form) noexcept;
 
 // "config t", "config sync" or "config s" for a mode of expand_config.
 std::string_view config_step_text(uint32_t mode) noexcept;

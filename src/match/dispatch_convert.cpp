@@ -26,11 +26,9 @@ std::string_view ruk_pattern(uint32_t entity, std::string_view text, char *out) 
 {
     // "verb *" for every feature, "verb text *" for one; cut at kConvertedTextMax characters.
     size_t len = 0;
-    // Verbs and words are short: copied byte by byte rather than by a call.
     auto append = [&](std::string_view s) noexcept {
         const size_t n = std::min(s.size(), kConvertedTextMax - len);
-        for (size_t i = 0; i < n; ++i)
-            out[len + i] = s[i];
+        std::memcpy(out + len, s.data(), n);
         len += n;
     };
     const std::string_view verb = ruk_scope_verb(entity);

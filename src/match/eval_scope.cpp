@@ -142,15 +142,6 @@ size_t memo_hash(MemoKind kind, std::string_view name) noexcept
     return (h ^ (h >> 6)) & (kMemoSlots - 1);
 }
 
-// The n bytes at a and b are equal. Names are short: a byte loop beats a call to memcmp.
-bool same_bytes(const char *a, const char *b, size_t n) noexcept
-{
-    for (size_t i = 0; i < n; ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
-}
-
 }  // namespace
 
 void read_lead_words(std::string_view step, LeadWords &lead) noexcept
@@ -374,7 +365,7 @@ std::optional<int> memo_find_field(MemoKind kind, const char (&field)[ROLE_RULE_
             return (equal & wanted) == wanted;
         }
 #endif
-        return same_bytes(slot.name, field, name.size());
+        return begins_with(std::string_view(slot.name, name.size()), name);
     }));
 }
 

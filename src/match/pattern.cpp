@@ -254,47 +254,6 @@ int match_steps(std::string_view pattern, const StepViews &pat, const StepViews 
     return filter_status(pattern, pat.count, cmd, i, status, match_type, is_chmode);
 }
 
-bool config_form_refuses(const char *field, size_t size, CutCommand &cmd,
-                         const std::optional<KnownConfigure> &known) noexcept
-{
-    if (!known.has_value())
-        return false;
-    if (cmd.steps.count == 0)
-        return true;
-    if (config_step_status(cmd, known->mode, CLI_MATCH_TYPE_FULL) == CLI_MATCH_NONE)
-        return true;
-    if (cmd.steps.count < 2)
-        return false;
-    const LeadWords &lead = cmd.lead_words(1);
-    size_t q = known->length;
-    if (lead.count == 0 || q > size)
-        return false;
-    while (q < size && is_blank(field[q]))
-        ++q;
-    if (q == size || !opens_word(field[q]))
-        return false;
-    const char *p = field + q;
-    const size_t avail = size - q;
-    const std::string_view w = lead.words[0];
-    const size_t n = w.size() < avail ? w.size() : avail;
-    size_t i = 0;
-    while (i < n && p[i] == w[i])
-        ++i;
-    return i < avail && is_word_char(p[i]);
-}
-
-namespace {
-
-// The eight bytes at p as one word (p holds at least eight).
-inline uint64_t load8(const char *p) noexcept
-{
-    uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-}  // namespace
-
 bool probe_refuses_past_first_char(const char *field, size_t size, CutCommand &cmd) noexcept
 {
     if (size < kProbeSize + 16)
@@ -304,12 +263,11 @@ bool probe_refuses_past_first_char(const char *field, size_t size, CutCommand &c
     if (c0 == 'c') {
         // "config t ;" and "config s ;": the configuration step's status is known, then the
         // second step's words are probed.
-        const uint64_t head = load8(field);
-        const int which = head == load8("config t") ? 0 : head == load8("config s") ? 1 : -1;
-        if (which >= 0 && field[8] == ' ' && field[9] == ';') {
+        const int which = common_config_form({field, size});
+        if (which >= 0) {
             CutCommand::ConfigForm &f = cmd.config_forms[static_cast<size_t>(which)];
             if (f.state < 0) {
-                const std::optional<KnownConfigure> &form = which == 0 ? config_t_form() : config_s_form();
+                const std::optional<KnownConfigure> &form = common_config_known(which);
                 f.length = form.has_value() ? static_cast<uint8_t>(std::min<size_t>(form->length, 255)) : 0;
                 f.state = !form.has_value() ? 0
                           : config_step_status(cmd, form->mode, cmd.match_type) == CLI_MATCH_NONE ? 1
@@ -421,15 +379,10 @@ inline bool word_is_configure(const char *p, const char *end) noexcept
 [[gnu::always_inline]] inline std::optional<KnownConfigure> configure_form_at(std::string_view pattern,
                                                                               size_t pos) noexcept
 {
-    const size_t rest = pattern.size() - pos;
-    if (rest >= 10 && pattern[pos + 4] == 'i' && pattern[pos + 5] == 'g' && pattern[pos + 6] == ' ' &&
-        pattern[pos + 8] == ' ' && pattern[pos + 9] == ';') {
-        if (pattern[pos + 7] == 't')
-            return config_t_form();
-        if (pattern[pos + 7] == 's')
-            return config_s_form();
-    }
-    return known_configure(pattern.substr(pos));
+    const std::string_view text = pattern.substr(pos);
+    if (const int form = common_config_form(text); form >= 0)
+        return common_config_known(form);
+    return known_configure(text);
 }
 
 // False when the pattern certainly gives 0 against the command, seen from the words its

@@ -108,41 +108,6 @@ inline int config_step_status(CutCommand &cmd, uint32_t mode, int match_type) no
     return known;
 }
 
-// known_configure of a text that begins with "config t ;" or "config s ;", as most patterns
-// begin: what it gives depends on those characters alone. (Worked out on first use: the
-// forms it comes from are set up in another file.)
-inline const std::optional<KnownConfigure> &config_t_form() noexcept
-{
-    static const std::optional<KnownConfigure> form = known_configure("config t ;");
-    return form;
-}
-inline const std::optional<KnownConfigure> &config_s_form() noexcept
-{
-    static const std::optional<KnownConfigure> form = known_configure("config s ;");
-    return form;
-}
-
-// True when a pattern held in a field of size characters (ending at a NUL) certainly gives
-// 0 against the cut in full matching, when it begins with "config t ;" or "config s ;" (no
-// blank before): the configuration step fails against the command's first step, or the
-// pattern's second step opens with a word that the command's second step does not begin
-// with. False decides nothing.
-// config_second_step_refuses of a pattern that begins with the configure command whose
-// known_configure is form.
-bool config_form_refuses(const char *field, size_t size, CutCommand &cmd,
-                         const std::optional<KnownConfigure> &form) noexcept;
-inline bool config_second_step_refuses(const char *field, size_t size, CutCommand &cmd) noexcept
-{
-    if (size < 11 || std::memcmp(field, "config ", 7) != 0 || field[8] != ' ' || field[9] != ';' ||
-        cmd.match_type != CLI_MATCH_TYPE_FULL)
-        return false;
-    if (field[7] == 't')
-        return config_form_refuses(field, size, cmd, config_t_form());
-    if (field[7] == 's')
-        return config_form_refuses(field, size, cmd, config_s_form());
-    return false;
-}
-
 // Where the bytes at p first differ from the probe's text, at most probe.len. p must have
 // kProbeSize readable characters.
 inline uint32_t probe_difference(const char *p, const WordProbe &probe) noexcept
@@ -189,8 +154,7 @@ inline bool probe_refuses_words(const char *p, const WordProbe &probe, bool help
 // serve.
 inline bool cheap_tests_refuse(const char *field, size_t size, CutCommand &cmd) noexcept
 {
-    return pattern_fails_on_first_char(field, size, cmd) || second_word_refuses(field, size, cmd) ||
-           config_second_step_refuses(field, size, cmd);
+    return pattern_fails_on_first_char(field, size, cmd) || second_word_refuses(field, size, cmd);
 }
 
 // probe_refuses of a pattern whose first character has not refused it.
@@ -202,18 +166,8 @@ bool probe_refuses_past_first_char(const char *field, size_t size, CutCommand &c
 // Most patterns are refused on their first character, the rest on their first words.
 inline bool probe_refuses(const char *field, size_t size, CutCommand &cmd) noexcept
 {
-    if (cmd.steps.count == 0 || size == 0)
-        return cmd.steps.count == 0;
-    const char c0 = field[0];
-    if (cmd.first_byte_refuses(c0))
-        return true;
-    // The most common case of probe_refuses_past_first_char, once the first step's probe
-    // is built: a pattern that cannot begin with a configure command.
-    const char lead = configure_lead();
-    if (size >= kProbeSize + 16 && c0 != 'c' && c0 != lead && lead != '\0' && (cmd.probe_ready & 1u) != 0 &&
-        cmd.probes[0].len != 0)
-        return probe_refuses_words(field, cmd.probes[0], cmd.match_type == CLI_MATCH_TYPE_HELP);
-    return probe_refuses_past_first_char(field, size, cmd);
+    return cmd.steps.count == 0 || (size > 0 && cmd.first_byte_refuses(field[0])) ||
+           probe_refuses_past_first_char(field, size, cmd);
 }
 
 // Status 0, 1 or 2 of a pattern step against a command step; match_type

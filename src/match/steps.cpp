@@ -86,9 +86,8 @@ namespace {
 std::optional<size_t> configure_at(std::string_view text, uint32_t &mode) noexcept
 {
     const char lead = keyword_expansion_table[KEYWORD_ID_CONFIGURE].abbreviation[0];
-    if ((lead == 'c' || lead == '\0') && text.size() >= 10 && text.compare(0, 7, "config ") == 0 &&
-        (text[7] == 't' || text[7] == 's') && text[8] == ' ' && text[9] == ';')
-        if (const auto known = known_configure(text)) {
+    if (const int form = common_config_form(text); form >= 0 && (lead == 'c' || lead == '\0'))
+        if (const auto &known = common_config_known(form)) {
             mode = known->mode;
             return known->length;
         }
