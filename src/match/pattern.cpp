@@ -285,15 +285,8 @@ bool probe_refuses_past_first_char(const char *field, size_t size, CutCommand &c
                 return probe.len != 0 && q + kProbeSize + 1 <= size && probe_refuses_words(field + q, probe, help);
             }
         }
-        // Another text that begins with "conf" may still be a configure command.
-        if (field[1] == 'o')
-            return cheap_tests_refuse(field, size, cmd);
     }
-    // A first word that may be a form of "configure" becomes the configuration step; every
-    // form begins with the shortest one's first two characters (as word_is_configure tests).
-    const char lead = configure_lead();
-    const char second = keyword_expansion_table[KEYWORD_ID_CONFIGURE].abbreviation[1];
-    if (lead == '\0' || (c0 == lead && (second == '\0' || field[1] == second)))
+    if (may_open_with_configure(field))
         return cheap_tests_refuse(field, size, cmd);
     const WordProbe &probe = cmd.probe(0);
     if (probe.len == 0)

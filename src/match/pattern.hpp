@@ -160,14 +160,31 @@ inline bool cheap_tests_refuse(const char *field, size_t size, CutCommand &cmd) 
 // probe_refuses of a pattern whose first character has not refused it.
 bool probe_refuses_past_first_char(const char *field, size_t size, CutCommand &cmd) noexcept;
 
+// A pattern (in a field of two characters at least) whose first word may be a configure
+// command: a form of "configure" (every form begins with the shortest one's first two
+// characters, as word_is_configure tests), or a text that begins with "conf". Its first step
+// is then the configuration step, which the first step's probe cannot judge.
+inline bool may_open_with_configure(const char *field) noexcept
+{
+    const char lead = configure_lead();
+    const char second = keyword_expansion_table[KEYWORD_ID_CONFIGURE].abbreviation[1];
+    return lead == '\0' || (field[0] == lead && (second == '\0' || field[1] == second)) ||
+           (field[0] == 'c' && field[1] == 'o');
+}
+
 // True when a pattern held in a field of size characters (ending at a NUL) certainly gives
 // 0 against the cut, as cut_pattern_status_past_first_char would find; false decides
 // nothing. Reads the field only within its size and changes nothing a match leaves behind.
 // Most patterns are refused on their first character, the rest on their first words.
 inline bool probe_refuses(const char *field, size_t size, CutCommand &cmd) noexcept
 {
-    return cmd.steps.count == 0 || (size > 0 && cmd.first_byte_refuses(field[0])) ||
-           probe_refuses_past_first_char(field, size, cmd);
+    if (cmd.steps.count == 0 || (size > 0 && cmd.first_byte_refuses(field[0])))
+        return true;
+    // Most patterns left are judged by the first step's probe, once it has been built.
+    if (size >= kProbeSize + 16 && (cmd.probe_ready & 1u) != 0 && cmd.probes[0].len != 0 &&
+        !may_open_with_configure(field))
+        return probe_refuses_words(field, cmd.probes[0], cmd.match_type == CLI_MATCH_TYPE_HELP);
+    return probe_refuses_past_first_char(field, size, cmd);
 }
 
 // Status 0, 1 or 2 of a pattern step against a command step; match_type
