@@ -145,12 +145,8 @@ std::optional<KnownConfigure> known_configure(std::string_view text) noexcept
     return KnownConfigure{*form->after, form->mode};
 }
 
-const std::optional<KnownConfigure> &common_config_known(int form) noexcept
-{
-    static const std::optional<KnownConfigure> forms[2] = {known_configure("config t ;"),
-                                                           known_configure("config s ;")};
-    return forms[form == 1 ? 1 : 0];
-}
+const std::optional<KnownConfigure> common_config_forms[2] = {known_configure("config t ;"),
+                                                              known_configure("config s ;")};
 
 std::optional<size_t> expand_config(std::string_view text, uint32_t &mode) noexcept
 {

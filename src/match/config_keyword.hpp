@@ -57,8 +57,12 @@ inline int common_config_form(std::string_view text) noexcept
     return head == word("config t") ? 0 : head == word("config s") ? 1 : -1;
 }
 
-// known_configure of a text that begins with common form (0 or 1), worked out once.
-const std::optional<KnownConfigure> &common_config_known(int form) noexcept;
+// known_configure of a text that begins with common form 0 or 1, worked out at load.
+extern const std::optional<KnownConfigure> common_config_forms[2];
+inline const std::optional<KnownConfigure> &common_config_known(int form) noexcept
+{
+    return common_config_forms[form == 1 ? 1 : 0];
+}
 
 // "config t", "config sync" or "config s" for a mode of expand_config.
 std::string_view config_step_text(uint32_t mode) noexcept;

@@ -1,5 +1,6 @@
 // Rule dispatch: whether one rule covers the command in cmd_line_info, by the rule's type
 // and what it names.
+#include <cstring>
 #include <string_view>
 
 #include "cli_system/dispatch.h"
@@ -14,14 +15,11 @@ namespace {
 
 bool starts_with_verb_of_other_scope(const char *cmd) noexcept
 {
-    // Compared byte by byte: a difference, or the command's NUL, ends each comparison.
-    auto starts = [cmd](std::string_view verb) noexcept {
-        for (size_t i = 0; i < verb.size(); ++i)
-            if (cmd[i] != verb[i])
-                return false;
-        return true;
-    };
-    return cmd != nullptr && (starts("show") || starts("debug") || starts("clear"));
+    if (cmd == nullptr)
+        return false;
+    // The verbs are at most five characters: no more of the command is measured.
+    const std::string_view head(cmd, strnlen(cmd, 5));
+    return cli::begins_with(head, "show") || cli::begins_with(head, "debug") || cli::begins_with(head, "clear");
 }
 
 int match_by_entity(const rule_entry_t &rule) noexcept

@@ -82,7 +82,6 @@ void prepare(CutCommand &c, CutCommand *twin) noexcept
     c.is_chmode = cmd_line_info.is_chmode != 0;
     c.lead_ready = 0;
     c.probe_ready = 0;
-    c.config_forms.fill({-1, 0});
     for (auto &memo : c.step_memo)
         memo.valid = false;
     c.first_char = '\0';

@@ -103,15 +103,6 @@ struct CutCommand {
     static constexpr size_t kStepMemos = 2;
     std::array<StepMemo, kStepMemos> step_memo;
 
-    // What patterns that begin with "config t ;" ([0]) or "config s ;" ([1]) meet: state -1
-    // not yet known, 0 no known configure form, 1 the configuration step fails against the
-    // first step, 2 it does not; length: the form's length.
-    struct ConfigForm {
-        int8_t state;
-        uint8_t length;
-    };
-    std::array<ConfigForm, 2> config_forms;
-
     // Probes of the first two steps; bit i of probe_ready: probes[i] has been built.
     uint32_t probe_ready;
     WordProbe probes[2];

@@ -263,22 +263,14 @@ bool probe_refuses_past_first_char(const char *field, size_t size, CutCommand &c
     if (c0 == 'c') {
         // "config t ;" and "config s ;": the configuration step's status is known, then the
         // second step's words are probed.
-        const int which = common_config_form({field, size});
-        if (which >= 0) {
-            CutCommand::ConfigForm &f = cmd.config_forms[static_cast<size_t>(which)];
-            if (f.state < 0) {
-                const std::optional<KnownConfigure> &form = common_config_known(which);
-                f.length = form.has_value() ? static_cast<uint8_t>(std::min<size_t>(form->length, 255)) : 0;
-                f.state = !form.has_value() ? 0
-                          : config_step_status(cmd, form->mode, cmd.match_type) == CLI_MATCH_NONE ? 1
-                                                                                                 : 2;
-            }
-            if (f.state != 0 && f.length + kProbeSize + 8 <= size) {
-                if (f.state == 1)
+        if (const int which = common_config_form({field, size}); which >= 0) {
+            const std::optional<KnownConfigure> &form = common_config_known(which);
+            if (form.has_value() && form->length + kProbeSize + 8 <= size) {
+                if (config_step_status(cmd, form->mode, cmd.match_type) == CLI_MATCH_NONE)
                     return true;
                 if (cmd.steps.count < 2)
                     return false;
-                size_t q = f.length;
+                size_t q = form->length;
                 while (q + kProbeSize + 1 < size && is_blank(field[q]))
                     ++q;
                 const WordProbe &probe = cmd.probe(1);

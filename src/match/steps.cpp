@@ -2,7 +2,6 @@
 #include "match/steps.hpp"
 
 #include <cstring>
-#include <optional>
 
 #include "cli_system/platform.h"
 #include "cli_system/state.h"
@@ -78,31 +77,13 @@ void split_fq_steps(std::string_view fq, bool strip_no, StepViews &out) noexcept
     }
 }
 
-namespace {
-
-// expand_config of a text without leading blanks. Most patterns begin with "config t ;" or
-// "config s ;", which expand_config, once past its test of the first letter, reads as a
-// known form: that test and the form are taken straight away.
-std::optional<size_t> configure_at(std::string_view text, uint32_t &mode) noexcept
-{
-    const char lead = keyword_expansion_table[KEYWORD_ID_CONFIGURE].abbreviation[0];
-    if (const int form = common_config_form(text); form >= 0 && (lead == 'c' || lead == '\0'))
-        if (const auto &known = common_config_known(form)) {
-            mode = known->mode;
-            return known->length;
-        }
-    return expand_config(text, mode);
-}
-
-}  // namespace
-
 PatternStepReader::PatternStepReader(std::string_view pattern) noexcept : text_(pattern)
 {
     size_t pos = 0;
     while (pos < text_.size() && is_blank(text_[pos]))
         ++pos;
     uint32_t mode = 0;
-    if (const auto after = configure_at(text_.substr(pos), mode)) {
+    if (const auto after = expand_config(text_.substr(pos), mode)) {
         config_ = config_step_text(mode);
         config_pending_ = true;
         config_mode_ = mode;
