@@ -1,195 +1,52 @@
 // The role daemon client, answering from a role store directory (see cli_system/platform.h):
 // roles.msg and groups.msg are handed out as they are, users is the user table.
-#include <cerrno>
-#include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string>
 
 #include "cli_system/platform.h"
 #include "cli_system/state.h"
+#include "store_reader.hpp"
 
 namespace {
 
-constexpr size_t kMaxMessageBytes = 64u << 20;  // a larger file is refused
-constexpr size_t kMaxUsersBytes = 16u << 20;
-constexpr size_t kMaxRoleNameChars = USH_ROLE_NAME_SIZE - 1;
-
-// Owns a heap block from malloc; released unless handed out.
-class Block {
-public:
-    Block() = default;
-    ~Block() { std::free(data_); }
-    Block(const Block &) = delete;
-    Block &operator=(const Block &) = delete;
-
-    bool reserve(size_t n) noexcept
-    {
-        void *p = std::realloc(data_, n == 0 ? 1 : n);
-        if (p == nullptr)
-            return false;
-        data_ = static_cast<char *>(p);
-        capacity_ = n;
-        return true;
-    }
-    char *data() noexcept { return data_; }
-    size_t capacity() const noexcept { return capacity_; }
-    size_t size = 0;
-    char *release() noexcept
-    {
-        char *p = data_;
-        data_ = nullptr;
-        capacity_ = 0;
-        return p;
-    }
-
-private:
-    char *data_ = nullptr;
-    size_t capacity_ = 0;
-};
-
-class Fd {
-public:
-    explicit Fd(int fd) noexcept : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const noexcept { return fd_; }
-
-private:
-    int fd_;
-};
-
-enum class ReadResult { Ok, Missing, Failed };
-
-// The store directory, checked to exist, with the file name appended into path.
-bool store_path(const char *file, char (&path)[PATH_MAX]) noexcept
+// A copy of bytes in a block from malloc, which the caller releases with free().
+void *malloc_copy(const std::string &bytes) noexcept
 {
-    // A set-user-id or set-group-id shell must not let its caller's environment choose
-    // where the roles come from: secure_getenv answers null there, so the default holds.
-    const char *dir = ::secure_getenv(CLI_ROLE_STORE_ENV);
-    if (dir == nullptr || dir[0] == '\0')
-        dir = CLI_ROLE_STORE_DEFAULT;
-    struct stat st;
-    if (::stat(dir, &st) != 0 || !S_ISDIR(st.st_mode))
-        return false;
-    int n = std::snprintf(path, sizeof path, "%s/%s", dir, file);
-    return n > 0 && static_cast<size_t>(n) < sizeof path;
+    void *p = std::malloc(bytes.size());
+    if (p != nullptr)
+        std::memcpy(p, bytes.data(), bytes.size());
+    return p;
 }
 
-// Reads a whole regular file of at most max bytes into block.
-ReadResult read_file(const char *path, size_t max, Block &block) noexcept
+int role_info_get(uint32_t request, void **data, uint32_t *size)
 {
-    Fd fd(::open(path, O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
-        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return ReadResult::Failed;
-    if (static_cast<uint64_t>(st.st_size) > max)
-        return ReadResult::Failed;
-    size_t want = static_cast<size_t>(st.st_size) + 1;  // one more shows growth meanwhile
-    if (!block.reserve(want))
-        return ReadResult::Failed;
-    block.size = 0;
-    for (;;) {
-        if (block.size == block.capacity()) {
-            if (block.capacity() > max || !block.reserve(block.capacity() * 2))
-                return ReadResult::Failed;
-        }
-        ssize_t got = ::read(fd.get(), block.data() + block.size, block.capacity() - block.size);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return ReadResult::Failed;
-        }
-        if (got == 0)
-            break;
-        block.size += static_cast<size_t>(got);
-    }
-    return block.size > max ? ReadResult::Failed : ReadResult::Ok;
+    if (request != USHD_REQUEST_ROLE_LIST && request != USHD_REQUEST_COMP_GROUPS)
+        return -1;
+    cli::store::Snapshot store;
+    std::string error;
+    unsigned part = request == USHD_REQUEST_ROLE_LIST ? cli::store::kRoles : cli::store::kGroups;
+    if (!cli::store::load(cli::store::client_store_dir(), part, store, error))
+        return -1;
+    const std::string &bytes = request == USHD_REQUEST_ROLE_LIST ? store.roles : store.groups;
+    if (bytes.empty())
+        return 0;
+    void *copy = malloc_copy(bytes);
+    if (copy == nullptr)
+        return -1;
+    *size = static_cast<uint32_t>(bytes.size());
+    *data = copy;
+    return 0;
 }
 
-// ---- the user table ----
-
-bool is_blank(char c) noexcept { return c == ' ' || c == '\t'; }
-
-// The next blank-separated field of line, empty at the end or at a comment.
-std::string_view next_field(std::string_view &line) noexcept
+int roles_for_user(const char *user, ush_role_names_t *roles)
 {
-    size_t i = 0;
-    while (i < line.size() && is_blank(line[i]))
-        ++i;
-    line.remove_prefix(i);
-    if (line.empty() || line[0] == '#') {
-        line = {};
-        return {};
-    }
-    size_t n = 0;
-    while (n < line.size() && !is_blank(line[n]))
-        ++n;
-    std::string_view field = line.substr(0, n);
-    line.remove_prefix(n);
-    return field;
-}
-
-bool has_control_char(std::string_view s) noexcept
-{
-    for (char c : s) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F)
-            return true;
-    }
-    return false;
-}
-
-enum class LineResult { OtherUser, Filled, Malformed };
-
-// Fills roles from line when it is the user's line.
-LineResult read_user_line(std::string_view line, std::string_view user, ush_role_names_t &roles) noexcept
-{
-    if (next_field(line) != user)
-        return LineResult::OtherUser;
-    int32_t count = 0;
-    for (std::string_view role = next_field(line); !role.empty(); role = next_field(line)) {
-        if (count == USH_MAX_ROLES || role.size() > kMaxRoleNameChars || has_control_char(role))
-            return LineResult::Malformed;
-        std::memcpy(roles.names[count], role.data(), role.size());
-        roles.names[count][role.size()] = '\0';
-        ++count;
-    }
-    roles.count = count;
-    return LineResult::Filled;
-}
-
-int find_user_roles(std::string_view table, std::string_view user, ush_role_names_t &roles) noexcept
-{
-    while (!table.empty()) {
-        size_t end = table.find('\n');
-        std::string_view line = table.substr(0, end);
-        table.remove_prefix(end == std::string_view::npos ? table.size() : end + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        switch (read_user_line(line, user, roles)) {
-        case LineResult::OtherUser:
-            continue;
-        case LineResult::Filled:
-            return 0;
-        case LineResult::Malformed:
-            std::memset(&roles, 0, sizeof roles);
-            return -1;
-        }
-    }
-    return 0;  // not in the table: no roles
+    cli::store::Snapshot store;
+    std::string error;
+    if (!cli::store::load(cli::store::client_store_dir(), cli::store::kUsers, store, error) ||
+        !store.has_users)
+        return -1;
+    return cli::store::find_user_roles(store.users, user, *roles);
 }
 
 }  // namespace
@@ -205,26 +62,14 @@ int ushd_role_info_get(uint32_t handle, int a, uint32_t request, int b, void **d
         return -1;
     *data = nullptr;
     *size = 0;
-    const char *file = request == USHD_REQUEST_ROLE_LIST     ? "roles.msg"
-                       : request == USHD_REQUEST_COMP_GROUPS ? "groups.msg"
-                                                             : nullptr;
-    char path[PATH_MAX];
-    if (file == nullptr || !store_path(file, path))
+    try {
+        return role_info_get(request, data, size);
+    } catch (...) {  // out of memory while reading: nothing handed out
+        std::free(*data);
+        *data = nullptr;
+        *size = 0;
         return -1;
-    Block block;
-    switch (read_file(path, kMaxMessageBytes, block)) {
-    case ReadResult::Missing:
-        return 0;
-    case ReadResult::Failed:
-        return -1;
-    case ReadResult::Ok:
-        break;
     }
-    if (block.size == 0)
-        return 0;
-    *size = static_cast<uint32_t>(block.size);
-    *data = block.release();
-    return 0;
 }
 
 int get_roles_for_user(uint32_t handle, const char *user, struct ush_role_names *roles)
@@ -235,13 +80,12 @@ int get_roles_for_user(uint32_t handle, const char *user, struct ush_role_names 
     std::memset(roles, 0, sizeof *roles);
     if (user == nullptr || user[0] == '\0')
         return -1;
-    char path[PATH_MAX];
-    if (!store_path("users", path))
+    try {
+        return roles_for_user(user, roles);
+    } catch (...) {
+        std::memset(roles, 0, sizeof *roles);
         return -1;
-    Block block;
-    if (read_file(path, kMaxUsersBytes, block) != ReadResult::Ok)
-        return -1;
-    return find_user_roles(std::string_view(block.data(), block.size), user, *roles);
+    }
 }
 
 }  // extern "C"
