@@ -381,4 +381,14 @@ std::vector<std::string> help_candidates(const ModePath &mode, std::string_view 
     return out;
 }
 
+std::optional<std::string> expand_command(const ModePath &mode, std::string_view command, std::string &error,
+                                          std::vector<std::pair<std::string, std::string>> *expansions)
+{
+    // No abbreviation table yet: the command is handed on as typed.
+    (void)mode;
+    (void)error;
+    (void)expansions;
+    return std::string(command);
+}
+
 } // namespace policy

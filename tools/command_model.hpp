@@ -50,6 +50,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "text.hpp"
@@ -98,6 +99,14 @@ struct CommandModel {
 };
 
 CommandModel model_command(const ModePath &mode, std::string_view command);
+
+// The command as the shell hands it to the library: every word of the command model's known
+// words typed as an unambiguous abbreviation is replaced by the full word ("show run" ->
+// "show running-config"). nullopt, with error saying which word, when a word abbreviates
+// more than one known word. When expansions is given, each replacement made is appended to
+// it as (typed, full).
+std::optional<std::string> expand_command(const ModePath &mode, std::string_view command, std::string &error,
+                                          std::vector<std::pair<std::string, std::string>> *expansions = nullptr);
 
 // Mode bits of the user's static-role mask in this mode.
 uint32_t user_mode_bits(const ModePath &mode) noexcept;
