@@ -206,12 +206,15 @@ TEST_F(ToolCli, HelpFiltersEntries)
 {
     const Outcome r = run({"help", "--store", store_, "--user", "carol", "show ", "running-config", "interface"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("  hidden  running-config           deny\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  hidden  running-config           deny      judged 'show running-config'\n"),
+              std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("  shown   interface"), std::string::npos) << r.out;
 
     const Outcome json = run({"help", "--store", store_, "--user", "bob", "--mode", "config t ; interface fc1/1", "--json",
                           "sh"});
-    EXPECT_NE(json.out.find("\"entry\":\"shutdown\",\"shown\":true"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"entry\":\"shutdown\",\"merged\":\"shutdown\",\"shown\":true"), std::string::npos)
+        << json.out;
 }
 
 TEST_F(ToolCli, ShowListsRolesGroupsAndFeatureGrades)

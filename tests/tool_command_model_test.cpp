@@ -216,7 +216,7 @@ TEST(ToolHelpCandidates, FollowTheLineAndThePartialWord)
     const std::vector<std::string> top = help_candidates(mode(""), "");
     EXPECT_NE(std::find(top.begin(), top.end(), "configure"), top.end());
     const std::vector<std::string> sub = help_candidates(mode("config t ; interface ethernet1/1"), "sh");
-    EXPECT_EQ(sub, (std::vector<std::string>{"shutdown"}));
+    EXPECT_EQ(sub, (std::vector<std::string>{"shutdown", "show"}));
     EXPECT_TRUE(help_candidates(mode(""), "frobnicate ").empty());
 }
 

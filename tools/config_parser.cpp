@@ -19,7 +19,34 @@ std::string Diagnostic::format() const
         if (pos.column > 0)
             where += ":" + std::to_string(pos.column);
     }
-    return where + ": error: " + message;
+    return where + (warning ? ": warning: " : ": error: ") + message;
+}
+
+std::string format_diagnostics(const std::vector<Diagnostic> &diagnostics)
+{
+    constexpr size_t kLinesNamed = 8;
+    std::map<std::pair<std::string, std::string>, std::vector<size_t>> same; // (file, message) -> indexes
+    for (size_t i = 0; i < diagnostics.size(); ++i)
+        same[{diagnostics[i].file, (diagnostics[i].warning ? "w" : "e") + diagnostics[i].message}].push_back(i);
+    std::string out;
+    for (size_t i = 0; i < diagnostics.size(); ++i) {
+        const Diagnostic &d = diagnostics[i];
+        const std::vector<size_t> &all = same[{d.file, (d.warning ? "w" : "e") + d.message}];
+        if (all.front() != i)
+            continue;
+        out += d.format() + "\n";
+        if (all.size() == 1)
+            continue;
+        std::string lines;
+        for (size_t k = 1; k < all.size() && k <= kLinesNamed; ++k)
+            lines += (k > 1 ? ", " : "") + std::to_string(diagnostics[all[k]].pos.line);
+        if (all.size() - 1 > kLinesNamed)
+            lines += ", ...";
+        out += d.file + ": note: the same " + (d.warning ? "warning" : "error") + " " +
+               std::to_string(all.size() - 1) + " more time" + (all.size() > 2 ? "s" : "") + " (line" +
+               (all.size() > 2 ? "s " : " ") + lines + ")\n";
+    }
+    return out;
 }
 
 bool is_builtin_system_role(std::string_view name) noexcept

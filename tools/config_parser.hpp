@@ -32,13 +32,19 @@ struct Diagnostic {
     std::string file;
     SourcePos pos;
     std::string message;
-    // "file:line:column: error: message"
+    bool warning = false;
+    // "file:line:column: error: message" ("warning:" for a warning)
     std::string format() const;
 };
+
+// The diagnostics, one a line; one that repeats the message of an earlier one in the same
+// file is not printed again: the first carries a note with the count and the lines.
+std::string format_diagnostics(const std::vector<Diagnostic> &diagnostics);
 
 struct ParseResult {
     Config config; // complete only when errors is empty
     std::vector<Diagnostic> errors;
+    std::vector<Diagnostic> warnings; // the configuration compiles, but probably not as meant
     bool ok() const noexcept { return errors.empty(); }
 };
 

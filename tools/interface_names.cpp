@@ -92,10 +92,14 @@ std::optional<std::string> canonical_interface_text(std::string_view text, std::
             continue;
         }
         char c = text[i];
-        if (c == '-' && i + 1 < text.size() && std::isalpha(static_cast<unsigned char>(text[i + 1]))) {
+        if (c == '-') {
+            // "ethernet1/1-8", "ethernet1/1 - 8", "fc1/1 - fc2/4": blanks around the dash are free.
+            size_t next = i + 1;
+            while (next < text.size() && is_blank(text[next]))
+                ++next;
             out.push_back('-');
-            ++i;
-            expect_name = true;
+            i = next;
+            expect_name = next < text.size() && std::isalpha(static_cast<unsigned char>(text[next]));
             continue;
         }
         if (is_blank(c)) {

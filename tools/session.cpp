@@ -6,10 +6,14 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "report.hpp"
 #include "scope_table.hpp"
 
 namespace policy {
@@ -114,6 +118,79 @@ bool get_explanation(WireIn &r, Explanation &ex)
     return true;
 }
 
+// ---- the store's users table ----
+
+constexpr size_t kMaxUsersTable = 16u << 20;
+
+// The users table of the store, read whole: a regular file, not through a symbolic link,
+// of bounded size.
+std::optional<std::string> read_users_table(const std::string &store, std::string &problem)
+{
+    const std::string path = store + "/users";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        problem = errno == ENOENT ? "the store " + store + " has no users table"
+                                  : "cannot read " + path + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    std::string text;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= kMaxUsersTable;
+    char buf[65536];
+    while (ok) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        text.append(buf, static_cast<size_t>(n));
+        ok = text.size() <= kMaxUsersTable;
+    }
+    ::close(fd);
+    if (!ok) {
+        problem = "cannot read " + path + ": not a regular file of at most 16 MiB";
+        return std::nullopt;
+    }
+    return text;
+}
+
+// Whether the users table lists the user, read as the role daemon client reads it: the
+// first line whose first field is the name gives the roles; "#" begins a comment. A line
+// that the client would refuse is named with its number and what is wrong with it.
+Listing users_table_listing(const std::string &store, const std::string &user, std::string &problem)
+{
+    const std::optional<std::string> table = read_users_table(store, problem);
+    if (!table)
+        return Listing::Unreadable;
+    std::string_view rest = *table;
+    for (int line_no = 1; !rest.empty(); ++line_no) {
+        const size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        if (const size_t hash = line.find('#'); hash != std::string_view::npos)
+            line = line.substr(0, hash);
+        const std::vector<Word> fields = split_words(trim(line));
+        if (fields.empty() || fields[0].text != user)
+            continue;
+        const std::string where = "the store's users table, line " + std::to_string(line_no) + ": ";
+        if (fields.size() - 1 > USH_MAX_ROLES) {
+            problem = where + "more than " + std::to_string(USH_MAX_ROLES) + " roles";
+            return Listing::Malformed;
+        }
+        for (size_t i = 1; i < fields.size(); ++i) {
+            if (fields[i].text.size() >= USH_ROLE_NAME_SIZE || has_control_char(fields[i].text)) {
+                problem = where + "role name " + quoted_bounded(fields[i].text) +
+                          " is longer than 64 characters or holds a control character";
+                return Listing::Malformed;
+            }
+        }
+        return Listing::Listed;
+    }
+    return Listing::NotListed;
+}
+
 // ---- the child ----
 
 bool write_all(int fd, const std::string &data)
@@ -188,7 +265,7 @@ int ask(const Request &req, std::string &reason)
     return code;
 }
 
-Explanation explain(const Request &req, int code)
+Explanation explain(const Request &req, int code, const std::vector<std::string> &static_roles)
 {
     char *buf = nullptr;
     size_t len = 0;
@@ -212,11 +289,8 @@ Explanation explain(const Request &req, int code)
         ex.summary = "the traced check gave another result";
         return ex;
     }
-    char merged[CLI_MERGED_CMD_LINE_SIZE] = "";
-    std::string_view command = req.command;
-    if (req.kind == RequestKind::Help && merge_cmd_line(merged, req.command.c_str(), req.entry.c_str()) == 0)
-        command = merged;
-    return explain_check(parse_trace(text), cli_role_list, code, command, cli_user_static_role);
+    const std::string_view command = req.kind == RequestKind::Help ? std::string_view(req.merged) : req.command;
+    return explain_check(parse_trace(text), cli_role_list, code, command, cli_user_static_role, static_roles);
 }
 
 void put_features(WireOut &w)
@@ -256,8 +330,40 @@ void put_features(WireOut &w)
     }
 }
 
+// Gives up the right to change the user and group ids: the set-up's change of identity then
+// fails, as it does for anyone but root. False when the rights could not be given up.
+bool keep_identity()
+{
+    __user_cap_header_struct header{};
+    header.version = _LINUX_CAPABILITY_VERSION_3;
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    for (unsigned cap : {CAP_SETUID, CAP_SETGID}) {
+        const uint32_t bit = 1u << (cap % 32);
+        data[cap / 32].effective &= ~bit;
+        data[cap / 32].permitted &= ~bit;
+        data[cap / 32].inheritable &= ~bit;
+    }
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// Whether the session, under the identity it now has, can still read the store.
+std::string identity_problem(const std::string &store, uid_t before)
+{
+    const uid_t now = ::getuid();
+    if (now == before)
+        return {};
+    for (const char *name : {"", "/roles.msg", "/groups.msg", "/users"}) {
+        const std::string path = store + name;
+        if (::access(path.c_str(), name[0] == '\0' ? R_OK | X_OK : R_OK) != 0 && errno != ENOENT)
+            return "the session took the identity of user id " + std::to_string(now) + ", which cannot read " + path;
+    }
+    return {};
+}
+
 [[noreturn]] void child(int out_fd, int capture_fd, const std::string &store, const std::string &user,
-                        const std::vector<Request> &requests, bool features)
+                        const std::vector<Request> &requests, const SessionOptions &options)
 {
     int null_in = ::open("/dev/null", O_RDONLY);
     if (null_in >= 0) {
@@ -269,7 +375,12 @@ void put_features(WireOut &w)
     for (const char *name : {USH_ENV_CURR_PRIV_LEVEL, USH_ENV_PRIVILEGE_LEVEL, USH_ENV_ROLES, USH_ENV_IS_SWITCHTO,
                              USH_ENV_PYTHON_ROLES, USH_ENV_VDC_ID})
         ::unsetenv(name);
+    const uid_t uid_before = ::getuid();
+    if (!options.take_identity && !keep_identity() && ::geteuid() == 0)
+        ::_exit(4);
 
+    std::string listing_problem;
+    const Listing listing = users_table_listing(store, user, listing_problem);
     ush_role_names_t listed;
     std::memset(&listed, 0, sizeof listed);
     const int store_roles = get_roles_for_user(0, user.c_str(), &listed) == 0 ? listed.count : -1;
@@ -280,12 +391,23 @@ void put_features(WireOut &w)
     ush_init_user_role_info(0, name.data());
     cli_user_static_role_redundancy(1); // the active supervisor
 
+    std::vector<std::string> static_roles;
     off_t mark = 0;
     WireOut w;
     w.u32(kSetup);
     w.str(captured_since(0, mark));
+    w.str(options.take_identity ? identity_problem(store, uid_before) : std::string());
     w.i32(store_roles);
+    w.u32(static_cast<uint32_t>(listing));
+    w.str(listing_problem);
+    w.u32(static_cast<uint32_t>(std::max(store_roles, 0)));
+    for (int i = 0; i < store_roles; ++i) {
+        w.str(listed.names[i]);
+        if (role_get_static_role_bitmask(listed.names[i]) != 0)
+            static_roles.emplace_back(listed.names[i]);
+    }
     w.u32(cli_user_static_role);
+    w.u32(static_cast<uint32_t>(::getuid()));
     const role_entry_t *head = cli_role_list != nullptr ? cli_role_list->head : nullptr;
     uint32_t n = 0;
     for (const role_entry_t *r = head; r != nullptr; r = r->next)
@@ -294,6 +416,7 @@ void put_features(WireOut &w)
     for (const role_entry_t *r = head; r != nullptr; r = r->next) {
         w.str(r->name);
         w.u32(r->id);
+        w.str(render_role(r));
     }
     for (const Request &req : requests) {
         enter_mode(req.mode);
@@ -302,14 +425,14 @@ void put_features(WireOut &w)
         reply.code = ask(req, reply.reason);
         reply.notes = captured_since(before, mark);
         if (req.explain)
-            reply.explanation = explain(req, reply.code);
+            reply.explanation = explain(req, reply.code, static_roles);
         w.u32(kReply);
         w.i32(reply.code);
         w.str(reply.reason);
         w.str(reply.notes);
         put_explanation(w, reply.explanation);
     }
-    if (features)
+    if (options.features)
         put_features(w);
     w.u32(kEnd);
     std::fflush(stdout);
@@ -348,13 +471,28 @@ std::string read_capture(FILE *capture)
 bool decode(const std::string &data, size_t expected, bool features, SessionResult &result)
 {
     WireIn r(data);
-    uint32_t tag = 0, n = 0;
-    if (!r.u32(tag) || tag != kSetup || !r.str(result.setup_output) || !r.i32(result.store_roles) ||
-        !r.u32(result.static_role) || !r.u32(n))
+    uint32_t tag = 0, n = 0, listing = 0;
+    std::string identity;
+    if (!r.u32(tag) || tag != kSetup || !r.str(result.setup_output) || !r.str(identity) || !r.i32(result.store_roles) ||
+        !r.u32(listing) || !r.str(result.listing_problem) || !r.u32(n))
+        return false;
+    if (!identity.empty())
+        result.failure = identity;
+    result.listing = listing <= static_cast<uint32_t>(Listing::Unreadable) ? static_cast<Listing>(listing)
+                                                                           : Listing::Unreadable;
+    for (uint32_t i = 0; i < n; ++i) {
+        std::string name;
+        if (!r.str(name))
+            return false;
+        if (role_get_static_role_bitmask(name.c_str()) != 0)
+            result.static_roles.push_back(name);
+        result.store_names.push_back(std::move(name));
+    }
+    if (!r.u32(result.static_role) || !r.u32(result.uid) || !r.u32(n))
         return false;
     for (uint32_t i = 0; i < n; ++i) {
-        std::pair<std::string, uint32_t> role;
-        if (!r.str(role.first) || !r.u32(role.second))
+        SessionRole role;
+        if (!r.str(role.name) || !r.u32(role.id) || !r.str(role.listing))
             return false;
         result.roles.push_back(std::move(role));
     }
@@ -382,6 +520,8 @@ std::string exit_text(int status)
 {
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         return "the library ended the session (exit status 0); what it printed follows";
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 4)
+        return "the session could not give up the right to change its identity";
     if (WIFEXITED(status))
         return "the session ended with exit status " + std::to_string(WEXITSTATUS(status));
     if (WIFSIGNALED(status))
@@ -391,17 +531,77 @@ std::string exit_text(int status)
 
 } // namespace
 
+std::optional<Request> make_command_request(const ModePath &mode, const std::string &command,
+                                            std::optional<uint32_t> mask, std::optional<bool> chmode, bool explain,
+                                            std::string &error)
+{
+    Request req;
+    req.kind = RequestKind::Command;
+    req.typed_mode = mode;
+    req.typed = command;
+    req.explain = explain;
+    std::optional<ModePath> full_mode = expand_mode_path(mode, error, &req.expansions);
+    if (!full_mode)
+        return std::nullopt;
+    std::optional<std::string> full = expand_command(*full_mode, command, error, &req.expansions);
+    if (!full)
+        return std::nullopt;
+    std::optional<ScopeSet> scope = read_command_scope(*full_mode, *full, error);
+    if (!scope)
+        return std::nullopt;
+    req.mode = std::move(*full_mode);
+    req.command = std::move(*full);
+    req.scope = std::move(*scope);
+    const CommandModel model = model_command(req.mode, req.command);
+    req.mask = mask.value_or(model.mask);
+    req.chmode = chmode.value_or(model.enters_submode);
+    return req;
+}
+
+std::optional<Request> make_help_request(const ModePath &mode, const std::string &line, const std::string &entry,
+                                         std::optional<uint32_t> mask, bool explain, std::string &error)
+{
+    Request req;
+    req.kind = RequestKind::Help;
+    req.typed_mode = mode;
+    req.typed = line;
+    req.entry = entry;
+    req.explain = explain;
+    std::optional<ModePath> full_mode = expand_mode_path(mode, error, &req.expansions);
+    if (!full_mode)
+        return std::nullopt;
+    // The words typed in full are expanded; the partial last word is the entry's to complete.
+    const std::vector<Word> words = split_words(line);
+    const bool partial = !line.empty() && !is_blank(line.back()) && !words.empty();
+    const size_t cut = partial ? static_cast<size_t>(words.back().column - 1) : line.size();
+    std::optional<std::string> head = expand_command(*full_mode, std::string_view(line).substr(0, cut), error,
+                                                     &req.expansions);
+    if (!head)
+        return std::nullopt;
+    req.mode = std::move(*full_mode);
+    req.command = *head + line.substr(cut);
+    // A line too long to merge is judged as the library judges it: on an empty line.
+    char merged[CLI_MERGED_CMD_LINE_SIZE] = "";
+    if (req.command.size() + entry.size() >= CLI_MERGED_CMD_LINE_SIZE ||
+        merge_cmd_line(merged, req.command.c_str(), entry.c_str()) != 0)
+        merged[0] = '\0';
+    req.merged = merged;
+    req.mask = mask.value_or(model_command(req.mode, req.merged).mask);
+    return req;
+}
+
 Request command_request(const ModePath &mode, const std::string &command, std::optional<uint32_t> mask,
                         std::optional<bool> chmode, bool explain)
 {
-    const CommandModel model = model_command(mode, command);
+    std::string error;
+    if (std::optional<Request> req = make_command_request(mode, command, mask, chmode, explain, error))
+        return std::move(*req);
     Request req;
-    req.kind = RequestKind::Command;
-    req.mode = mode;
-    req.command = command;
+    req.mode = req.typed_mode = mode;
+    req.command = req.typed = command;
+    const CommandModel model = model_command(mode, command);
     req.mask = mask.value_or(model.mask);
     req.chmode = chmode.value_or(model.enters_submode);
-    req.scope = command_scope(mode, command);
     req.explain = explain;
     return req;
 }
@@ -409,25 +609,49 @@ Request command_request(const ModePath &mode, const std::string &command, std::o
 Request help_request(const ModePath &mode, const std::string &line, const std::string &entry,
                      std::optional<uint32_t> mask, bool explain)
 {
-    // A line too long to merge is judged as the library judges it: on an empty line.
-    char merged[CLI_MERGED_CMD_LINE_SIZE] = "";
-    if (line.size() + entry.size() >= CLI_MERGED_CMD_LINE_SIZE ||
-        merge_cmd_line(merged, line.c_str(), entry.c_str()) != 0)
-        merged[0] = '\0';
+    std::string error;
+    if (std::optional<Request> req = make_help_request(mode, line, entry, mask, explain, error))
+        return std::move(*req);
     Request req;
     req.kind = RequestKind::Help;
-    req.mode = mode;
-    req.command = line;
+    req.mode = req.typed_mode = mode;
+    req.command = req.typed = line;
     req.entry = entry;
-    req.mask = mask.value_or(model_command(mode, merged).mask);
+    req.mask = mask.value_or(model_command(mode, line).mask);
     req.explain = explain;
     return req;
+}
+
+std::string user_name_problem(std::string_view user)
+{
+    if (user.empty())
+        return "the user name is empty";
+    if (user.size() > kMaxUserName)
+        return "user name " + quoted_bounded(user) + " is longer than " + std::to_string(kMaxUserName) +
+               " characters (the session would keep only its first " + std::to_string(kMaxUserName) + ")";
+    for (char c : user)
+        if (is_blank(c) || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return "user name " + quoted_bounded(user) + " holds a blank or a control character";
+    return {};
 }
 
 SessionResult run_session(const std::string &store, const std::string &user, const std::vector<Request> &requests,
                           bool features)
 {
+    SessionOptions options;
+    options.features = features;
+    return run_session(store, user, requests, options);
+}
+
+SessionResult run_session(const std::string &store, const std::string &user, const std::vector<Request> &requests,
+                          const SessionOptions &options)
+{
     SessionResult result;
+    if (std::string problem = user_name_problem(user); !problem.empty()) {
+        result.failure = problem;
+        return result;
+    }
+    const bool features = options.features;
     FILE *capture = std::tmpfile();
     int fds[2];
     if (capture == nullptr || ::pipe(fds) != 0) {
@@ -447,7 +671,7 @@ SessionResult run_session(const std::string &store, const std::string &user, con
     }
     if (pid == 0) {
         ::close(fds[0]);
-        child(fds[1], ::fileno(capture), store, user, requests, features);
+        child(fds[1], ::fileno(capture), store, user, requests, options);
     }
     ::close(fds[1]);
     const std::string data = read_all(fds[0]);
@@ -457,7 +681,7 @@ SessionResult run_session(const std::string &store, const std::string &user, con
     }
     const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (clean && decode(data, requests.size(), features, result)) {
-        result.started = true;
+        result.started = result.failure.empty();
     } else {
         result = SessionResult();
         result.setup_output = read_capture(capture);
