@@ -1,5 +1,7 @@
 #include "cli_common.hpp"
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace policy {
@@ -10,11 +12,7 @@ const char kStoreOptions[] =
 
 const char kSessionOptions[] =
     "  --allow-unlisted  answer for a user that the store's users table does not list (only\n"
-    "                    the default role applies) instead of refusing it\n"
-    "  --login-identity  let the session take the identity that the password database gives\n"
-    "                    the user, as the login shell's set-up does (by default the session\n"
-    "                    keeps the identity of whoever runs cli-policy, so that the answers\n"
-    "                    do not depend on that database)\n";
+    "                    the default role applies) instead of refusing it\n";
 
 void print_usage(const char *format)
 {
@@ -47,10 +45,15 @@ void print_diagnostics(const std::vector<Diagnostic> &errors)
 bool compile_config(const std::string &path, StoreImage &image, Config *parsed)
 {
     ParseResult parsed_config = parse_config_file(path);
-    if (!parsed_config.ok()) {
-        print_diagnostics(parsed_config.errors);
+    // Errors and warnings together, in the order of the file.
+    std::vector<Diagnostic> all = parsed_config.errors;
+    all.insert(all.end(), parsed_config.warnings.begin(), parsed_config.warnings.end());
+    std::stable_sort(all.begin(), all.end(), [](const Diagnostic &a, const Diagnostic &b) {
+        return a.pos.line < b.pos.line;
+    });
+    print_diagnostics(all);
+    if (!parsed_config.ok())
         return false;
-    }
     std::string error;
     if (!encode_store(parsed_config.config, path, image, error)) {
         std::fprintf(stderr, "cli-policy: %s\n", error.c_str());
@@ -178,23 +181,15 @@ std::vector<OptionDef> with_store(std::vector<OptionDef> extra)
 
 std::vector<OptionDef> with_session(std::vector<OptionDef> extra)
 {
-    extra.insert(extra.end(), {{"allow-unlisted", false}, {"login-identity", false}});
+    extra.insert(extra.end(), {{"allow-unlisted", false}});
     return with_store(std::move(extra));
-}
-
-SessionOptions session_options(const Args &args, bool features)
-{
-    SessionOptions options;
-    options.features = features;
-    options.take_identity = args.has("login-identity");
-    return options;
 }
 
 std::optional<SessionResult> start_user_session(const std::string &dir, const std::string &user,
                                                 const std::vector<Request> &requests, const Args &args,
                                                 bool features)
 {
-    SessionResult s = run_session(dir, user, requests, session_options(args, features));
+    SessionResult s = run_session(dir, user, requests, features);
     if (!s.started) {
         report_session_failure(s);
         return std::nullopt;

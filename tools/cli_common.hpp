@@ -92,10 +92,8 @@ bool accept_session_user(const std::string &user, const SessionResult &s, const 
 
 // The store options and --help, added to a command's own options.
 std::vector<OptionDef> with_store(std::vector<OptionDef> extra);
-// The store options, the session options (--allow-unlisted, --login-identity) and --help.
+// The store options, the session options (--allow-unlisted) and --help.
 std::vector<OptionDef> with_session(std::vector<OptionDef> extra);
-// The session options that the arguments give.
-SessionOptions session_options(const Args &args, bool features);
 
 // What check and help read before they build their requests.
 struct UserQuery {

@@ -98,7 +98,7 @@ int cmd_test(int argc, char **argv)
         std::vector<Request> requests;
         for (size_t i : by_user[user])
             requests.push_back(results[i].request);
-        const SessionResult s = run_session(store.dir, user, requests, session_options(args, false));
+        const SessionResult s = run_session(store.dir, user, requests, false);
         if (!s.started) {
             report_session_failure(s);
             session_failed = true;

@@ -6,9 +6,8 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <linux/capability.h>
+#include <pwd.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -191,7 +190,7 @@ Listing users_table_listing(const std::string &store, const std::string &user, s
     return Listing::NotListed;
 }
 
-// ---- the child ----
+// ---- the store as the session's identity reads it ----
 
 bool write_all(int fd, const std::string &data)
 {
@@ -206,6 +205,104 @@ bool write_all(int fd, const std::string &data)
     }
     return true;
 }
+
+
+// The set-up takes the identity that the password database gives the user name. When that
+// is another identity than ours, the session reads a private copy of the store that the
+// identity can read: owned by root, readable by the user's group only, in a new directory
+// that is removed with this object. So the answers never depend on who may read the store
+// given, nor on which names the password database happens to know.
+class StoreForIdentity {
+public:
+    StoreForIdentity() = default;
+    StoreForIdentity(const StoreForIdentity &) = delete;
+    StoreForIdentity &operator=(const StoreForIdentity &) = delete;
+    ~StoreForIdentity()
+    {
+        if (dir_.empty())
+            return;
+        for (const char *f : kStoreFiles)
+            ::unlink((dir_ + "/" + f).c_str());
+        ::rmdir(dir_.c_str());
+    }
+
+    // The directory the session reads: the store itself, or the copy. Empty, with problem,
+    // when a copy was needed and could not be made.
+    std::string prepare(const std::string &store, const std::string &user, std::string &problem)
+    {
+        const struct passwd *pw = ::getpwnam(user.c_str());
+        if (pw == nullptr || (pw->pw_uid == ::getuid() && pw->pw_uid == ::geteuid()) || ::geteuid() != 0)
+            return store; // no change of identity, or one that the set-up refuses and reports
+        const gid_t gid = pw->pw_gid;
+        std::vector<std::pair<const char *, std::string>> files;
+        for (const char *f : kStoreFiles) {
+            std::string text;
+            const int got = read_bounded(store + "/" + f, text);
+            if (got < 0) {
+                problem = "cannot read " + store + "/" + f + " to give the session's identity a copy";
+                return {};
+            }
+            if (got > 0)
+                files.emplace_back(f, std::move(text));
+        }
+        const char *tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/cli-policy-session-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            problem = std::string("cannot create the session's copy of the store: ") + std::strerror(errno);
+            return {};
+        }
+        dir_ = pattern;
+        bool ok = ::chown(dir_.c_str(), 0, gid) == 0 && ::chmod(dir_.c_str(), 0750) == 0;
+        for (const auto &[name, text] : files)
+            ok = ok && write_new(dir_ + "/" + name, text, gid);
+        if (!ok) {
+            problem = std::string("cannot write the session's copy of the store: ") + std::strerror(errno);
+            return {};
+        }
+        return dir_;
+    }
+
+private:
+    static constexpr const char *kStoreFiles[] = {"roles.msg", "groups.msg", "users"};
+    static constexpr size_t kMaxFile = 64u << 20;
+
+    // 1 with the file's bytes, 0 when it does not exist, -1 when it cannot be read.
+    static int read_bounded(const std::string &path, std::string &out)
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return errno == ENOENT ? 0 : -1;
+        struct stat st;
+        bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= kMaxFile;
+        char buf[65536];
+        while (ok) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+            out.append(buf, static_cast<size_t>(n));
+            ok = out.size() <= kMaxFile;
+        }
+        ::close(fd);
+        return ok ? 1 : -1;
+    }
+
+    static bool write_new(const std::string &path, const std::string &text, gid_t gid)
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        const bool ok = write_all(fd, text) && ::fchown(fd, 0, gid) == 0 && ::fchmod(fd, 0640) == 0;
+        return ::close(fd) == 0 && ok;
+    }
+
+    std::string dir_;
+};
+
+// ---- the child ----
 
 // What the library printed on standard output (the capture file) since offset.
 std::string captured_since(off_t from, off_t &to)
@@ -330,38 +427,6 @@ void put_features(WireOut &w)
     }
 }
 
-// Gives up the right to change the user and group ids: the set-up's change of identity then
-// fails, as it does for anyone but root. False when the rights could not be given up.
-bool keep_identity()
-{
-    __user_cap_header_struct header{};
-    header.version = _LINUX_CAPABILITY_VERSION_3;
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
-    if (::syscall(SYS_capget, &header, data) != 0)
-        return false;
-    for (unsigned cap : {CAP_SETUID, CAP_SETGID}) {
-        const uint32_t bit = 1u << (cap % 32);
-        data[cap / 32].effective &= ~bit;
-        data[cap / 32].permitted &= ~bit;
-        data[cap / 32].inheritable &= ~bit;
-    }
-    return ::syscall(SYS_capset, &header, data) == 0;
-}
-
-// Whether the session, under the identity it now has, can still read the store.
-std::string identity_problem(const std::string &store, uid_t before)
-{
-    const uid_t now = ::getuid();
-    if (now == before)
-        return {};
-    for (const char *name : {"", "/roles.msg", "/groups.msg", "/users"}) {
-        const std::string path = store + name;
-        if (::access(path.c_str(), name[0] == '\0' ? R_OK | X_OK : R_OK) != 0 && errno != ENOENT)
-            return "the session took the identity of user id " + std::to_string(now) + ", which cannot read " + path;
-    }
-    return {};
-}
-
 [[noreturn]] void child(int out_fd, int capture_fd, const std::string &store, const std::string &user,
                         const std::vector<Request> &requests, const SessionOptions &options)
 {
@@ -375,10 +440,6 @@ std::string identity_problem(const std::string &store, uid_t before)
     for (const char *name : {USH_ENV_CURR_PRIV_LEVEL, USH_ENV_PRIVILEGE_LEVEL, USH_ENV_ROLES, USH_ENV_IS_SWITCHTO,
                              USH_ENV_PYTHON_ROLES, USH_ENV_VDC_ID})
         ::unsetenv(name);
-    const uid_t uid_before = ::getuid();
-    if (!options.take_identity && !keep_identity() && ::geteuid() == 0)
-        ::_exit(4);
-
     std::string listing_problem;
     const Listing listing = users_table_listing(store, user, listing_problem);
     ush_role_names_t listed;
@@ -396,7 +457,6 @@ std::string identity_problem(const std::string &store, uid_t before)
     WireOut w;
     w.u32(kSetup);
     w.str(captured_since(0, mark));
-    w.str(options.take_identity ? identity_problem(store, uid_before) : std::string());
     w.i32(store_roles);
     w.u32(static_cast<uint32_t>(listing));
     w.str(listing_problem);
@@ -472,12 +532,9 @@ bool decode(const std::string &data, size_t expected, bool features, SessionResu
 {
     WireIn r(data);
     uint32_t tag = 0, n = 0, listing = 0;
-    std::string identity;
-    if (!r.u32(tag) || tag != kSetup || !r.str(result.setup_output) || !r.str(identity) || !r.i32(result.store_roles) ||
+    if (!r.u32(tag) || tag != kSetup || !r.str(result.setup_output) || !r.i32(result.store_roles) ||
         !r.u32(listing) || !r.str(result.listing_problem) || !r.u32(n))
         return false;
-    if (!identity.empty())
-        result.failure = identity;
     result.listing = listing <= static_cast<uint32_t>(Listing::Unreadable) ? static_cast<Listing>(listing)
                                                                            : Listing::Unreadable;
     for (uint32_t i = 0; i < n; ++i) {
@@ -520,8 +577,6 @@ std::string exit_text(int status)
 {
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         return "the library ended the session (exit status 0); what it printed follows";
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 4)
-        return "the session could not give up the right to change its identity";
     if (WIFEXITED(status))
         return "the session ended with exit status " + std::to_string(WEXITSTATUS(status));
     if (WIFSIGNALED(status))
@@ -652,6 +707,10 @@ SessionResult run_session(const std::string &store, const std::string &user, con
         return result;
     }
     const bool features = options.features;
+    StoreForIdentity readable;
+    const std::string session_store = readable.prepare(store, user, result.failure);
+    if (session_store.empty())
+        return result;
     FILE *capture = std::tmpfile();
     int fds[2];
     if (capture == nullptr || ::pipe(fds) != 0) {
@@ -671,7 +730,7 @@ SessionResult run_session(const std::string &store, const std::string &user, con
     }
     if (pid == 0) {
         ::close(fds[0]);
-        child(fds[1], ::fileno(capture), store, user, requests, options);
+        child(fds[1], ::fileno(capture), session_store, user, requests, options);
     }
     ::close(fds[1]);
     const std::string data = read_all(fds[0]);
@@ -681,11 +740,14 @@ SessionResult run_session(const std::string &store, const std::string &user, con
     }
     const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (clean && decode(data, requests.size(), features, result)) {
-        result.started = result.failure.empty();
+        result.started = true;
     } else {
         result = SessionResult();
         result.setup_output = read_capture(capture);
         result.failure = "session set-up for user '" + user + "' failed: " + exit_text(status);
+        if (result.setup_output.find("Cannot change to the user id") != std::string::npos)
+            result.failure += " (the machine's password database knows this name, and the session takes the "
+                              "identity it gives, as the login shell does: that needs root)";
     }
     std::fclose(capture);
     return result;

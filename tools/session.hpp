@@ -7,12 +7,12 @@
 // that the parent reads (set-up messages, and notes such as "Can't find feature name").
 //
 // Identity: the library's set-up takes the identity that the machine's password database
-// gives the user name (as it does in the login shell). The answers must not depend on which
-// names that database happens to know, so by default the child gives up the right to change
-// its user and group ids before the set-up: the library's attempt fails (it does not report
-// that) and the session keeps the identity of whoever runs the tool. With take_identity the
-// change goes ahead; when the identity taken cannot read the store, the session fails with
-// that reason instead of answering without the store's roles.
+// gives the user name, as it does in the login shell. So that the answers never depend on
+// which names that database happens to know, nor on who may read the store given, a session
+// that will take another identity than the tool's reads a private copy of the store made
+// readable to that identity (owned by root, readable by the user's group, removed after the
+// session). Without root the set-up cannot take another identity: it says so and ends the
+// session, which is reported as a failed set-up.
 //
 // The child starts from a clean session environment: CURR_PRIV_LEVEL, PRIVILEGE_LEVEL,
 // USH_ROLES, USH_IS_SWITCHTO, YRPYTHONROLES and SYSMGR_VDC_ID are removed (the default VDC),
@@ -110,8 +110,7 @@ struct SessionResult {
 };
 
 struct SessionOptions {
-    bool features = false;      // also grade every listed feature with role_has_feature_perm
-    bool take_identity = false; // let the set-up take the user's identity (see above)
+    bool features = false; // also grade every listed feature with role_has_feature_perm
 };
 
 // The longest user name the session keeps (the library keeps at most 127 characters).
