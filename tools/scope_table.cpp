@@ -73,8 +73,8 @@ bool is_unscoped_interface_type(std::string_view letters) noexcept
 }
 
 // Whether the words from i on begin with what is meant as an interface name: a word with a
-// digit after its leading letters ("ethernet1/1", "foo1/1"), or an interface type word
-// followed by a number ("ethernet 1/1"). Other words ("brief", "status") name no interface.
+// digit after its leading letters ("ethernet1/1", "foo1/1"), or a word of letters followed
+// by a number ("ethernet 1/1", "foo 1/1"). Other words ("brief", "status") name no interface.
 bool names_an_interface(const std::vector<Word> &w, size_t i) noexcept
 {
     const std::string_view word = w[i].text;
@@ -86,7 +86,7 @@ bool names_an_interface(const std::vector<Word> &w, size_t i) noexcept
         return false;
     if (n < word.size())
         return is_digit(word[n]);
-    return looks_like_interface_type(word) && i + 1 < w.size() && is_digit(w[i + 1].text[0]);
+    return i + 1 < w.size() && is_digit(w[i + 1].text[0]);
 }
 
 // Reads interfaces from word i on: the longest run of words that reads as a list of

@@ -440,8 +440,6 @@ void put_features(WireOut &w)
     for (const char *name : {USH_ENV_CURR_PRIV_LEVEL, USH_ENV_PRIVILEGE_LEVEL, USH_ENV_ROLES, USH_ENV_IS_SWITCHTO,
                              USH_ENV_PYTHON_ROLES, USH_ENV_VDC_ID})
         ::unsetenv(name);
-    std::string listing_problem;
-    const Listing listing = users_table_listing(store, user, listing_problem);
     ush_role_names_t listed;
     std::memset(&listed, 0, sizeof listed);
     const int store_roles = get_roles_for_user(0, user.c_str(), &listed) == 0 ? listed.count : -1;
@@ -458,8 +456,6 @@ void put_features(WireOut &w)
     w.u32(kSetup);
     w.str(captured_since(0, mark));
     w.i32(store_roles);
-    w.u32(static_cast<uint32_t>(listing));
-    w.str(listing_problem);
     w.u32(static_cast<uint32_t>(std::max(store_roles, 0)));
     for (int i = 0; i < store_roles; ++i) {
         w.str(listed.names[i]);
@@ -531,12 +527,9 @@ std::string read_capture(FILE *capture)
 bool decode(const std::string &data, size_t expected, bool features, SessionResult &result)
 {
     WireIn r(data);
-    uint32_t tag = 0, n = 0, listing = 0;
-    if (!r.u32(tag) || tag != kSetup || !r.str(result.setup_output) || !r.i32(result.store_roles) ||
-        !r.u32(listing) || !r.str(result.listing_problem) || !r.u32(n))
+    uint32_t tag = 0, n = 0;
+    if (!r.u32(tag) || tag != kSetup || !r.str(result.setup_output) || !r.i32(result.store_roles) || !r.u32(n))
         return false;
-    result.listing = listing <= static_cast<uint32_t>(Listing::Unreadable) ? static_cast<Listing>(listing)
-                                                                           : Listing::Unreadable;
     for (uint32_t i = 0; i < n; ++i) {
         std::string name;
         if (!r.str(name))
@@ -707,6 +700,8 @@ SessionResult run_session(const std::string &store, const std::string &user, con
         return result;
     }
     const bool features = options.features;
+    // Read as the tool, before the session may take another identity.
+    result.listing = users_table_listing(store, user, result.listing_problem);
     StoreForIdentity readable;
     const std::string session_store = readable.prepare(store, user, result.failure);
     if (session_store.empty())
@@ -742,7 +737,11 @@ SessionResult run_session(const std::string &store, const std::string &user, con
     if (clean && decode(data, requests.size(), features, result)) {
         result.started = true;
     } else {
+        const Listing listing = result.listing;
+        std::string listing_problem = std::move(result.listing_problem);
         result = SessionResult();
+        result.listing = listing;
+        result.listing_problem = std::move(listing_problem);
         result.setup_output = read_capture(capture);
         result.failure = "session set-up for user '" + user + "' failed: " + exit_text(status);
         if (result.setup_output.find("Cannot change to the user id") != std::string::npos)
