@@ -120,21 +120,20 @@ bool get_explanation(WireIn &r, Explanation &ex)
 // ---- the store's users table ----
 
 constexpr size_t kMaxUsersTable = 16u << 20;
+constexpr size_t kMaxStoreFile = 64u << 20;
 
-// The users table of the store, read whole: a regular file, not through a symbolic link,
-// of bounded size.
-std::optional<std::string> read_users_table(const std::string &store, std::string &problem)
+// Reads a regular file whole, not through a symbolic link, of at most max bytes: 1 with its
+// bytes in out, 0 when it does not exist, -1 (errno set when the system refused) when it
+// cannot be read.
+int read_regular_file(const std::string &path, size_t max, std::string &out)
 {
-    const std::string path = store + "/users";
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        problem = errno == ENOENT ? "the store " + store + " has no users table"
-                                  : "cannot read " + path + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    std::string text;
+    if (fd < 0)
+        return errno == ENOENT ? 0 : -1;
     struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= kMaxUsersTable;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= max;
+    if (!ok)
+        errno = EINVAL;
     char buf[65536];
     while (ok) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
@@ -144,15 +143,27 @@ std::optional<std::string> read_users_table(const std::string &store, std::strin
             ok = n == 0;
             break;
         }
-        text.append(buf, static_cast<size_t>(n));
-        ok = text.size() <= kMaxUsersTable;
+        out.append(buf, static_cast<size_t>(n));
+        ok = out.size() <= max;
     }
     ::close(fd);
-    if (!ok) {
-        problem = "cannot read " + path + ": not a regular file of at most 16 MiB";
+    return ok ? 1 : -1;
+}
+
+// The users table of the store.
+std::optional<std::string> read_users_table(const std::string &store, std::string &problem)
+{
+    const std::string path = store + "/users";
+    std::string text;
+    switch (read_regular_file(path, kMaxUsersTable, text)) {
+    case 1:
+        return text;
+    case 0:
+        problem = "the store " + store + " has no users table";
         return std::nullopt;
     }
-    return text;
+    problem = "cannot read " + path + " (a regular file of at most 16 MiB)";
+    return std::nullopt;
 }
 
 // Whether the users table lists the user, read as the role daemon client reads it: the
@@ -237,7 +248,7 @@ public:
         std::vector<std::pair<const char *, std::string>> files;
         for (const char *f : kStoreFiles) {
             std::string text;
-            const int got = read_bounded(store + "/" + f, text);
+            const int got = read_regular_file(store + "/" + f, kMaxStoreFile, text);
             if (got < 0) {
                 problem = "cannot read " + store + "/" + f + " to give the session's identity a copy";
                 return {};
@@ -264,31 +275,6 @@ public:
 
 private:
     static constexpr const char *kStoreFiles[] = {"roles.msg", "groups.msg", "users"};
-    static constexpr size_t kMaxFile = 64u << 20;
-
-    // 1 with the file's bytes, 0 when it does not exist, -1 when it cannot be read.
-    static int read_bounded(const std::string &path, std::string &out)
-    {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0)
-            return errno == ENOENT ? 0 : -1;
-        struct stat st;
-        bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= kMaxFile;
-        char buf[65536];
-        while (ok) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                ok = n == 0;
-                break;
-            }
-            out.append(buf, static_cast<size_t>(n));
-            ok = out.size() <= kMaxFile;
-        }
-        ::close(fd);
-        return ok ? 1 : -1;
-    }
 
     static bool write_new(const std::string &path, const std::string &text, gid_t gid)
     {
