@@ -116,7 +116,7 @@ bool parse_mask_option(const Args &args, std::optional<uint32_t> &mask)
     if (auto text = args.value("mask")) {
         mask = parse_mask(*text);
         if (!mask) {
-            fail("--mask: expected a number such as 0x0100c026, found '" + *text + "'");
+            fail("--mask: expected a number such as 0x0100c026, found " + quoted_bounded(*text));
             return false;
         }
     }

@@ -79,7 +79,7 @@ int show_roles(const Args &args, const Store &store)
     const auto role = args.value("role");
     if (role && !has_role(roles.list, *role)) {
         if (role_get_static_role_bitmask(role->c_str()) != 0)
-            return fail("'" + *role + "' is a predefined static role: the store holds no rules for it, its commands "
+            return fail(quoted_bounded(*role) + " is a predefined static role: the store holds no rules for it, its commands "
                                       "are decided by its static-role mask");
         return fail("the store has no role named " + quoted_bounded(*role));
     }

@@ -148,8 +148,8 @@ std::optional<ModePath> parse_mode_path(std::string_view text, TextError &error)
             const char *after = expand_config_keyword(step.c_str(), &kind);
             if (after == nullptr || *after != '\0') {
                 error = {offset + lead, "a mode path begins with a configure command (config t, configure session "
-                                        "NAME, configure sync), found '" +
-                                            step + "'"};
+                                        "NAME, configure sync), found " +
+                                            quoted_bounded(step)};
                 return std::nullopt;
             }
             mode.kind = kind == CLI_CONFIG_MODE_SESSION ? ConfigKind::Session
