@@ -316,6 +316,7 @@ TEST(ToolHelpCandidates, FollowTheLineAndThePartialWord)
     EXPECT_EQ(help_candidates(mode(""), "sh ru"), (std::vector<std::string>{"running-config"}));
     EXPECT_EQ(help_candidates(mode(""), "conf "), (std::vector<std::string>{"terminal", "session", "sync"}));
     EXPECT_TRUE(help_candidates(mode(""), "show ip ").empty()); // the model knows no words there
+    EXPECT_EQ(help_candidates(mode("conf t ; int eth1/1"), "desc"), (std::vector<std::string>{"description"}));
 }
 
 } // namespace

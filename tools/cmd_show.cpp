@@ -14,14 +14,15 @@ namespace policy {
 namespace {
 
 const char kShowUsage[] =
-    "usage: cli-policy show roles [store options] [--format full|pz4|ruk] [--role NAME] [--id-range] [--no-rules]\n"
+    "usage: cli-policy show roles [store options] [--format pz4|ruk|full] [--role NAME] [--id-range] [--no-rules]\n"
     "       cli-policy show groups [store options]\n"
     "       cli-policy show features [store options] [session options] --user NAME [--json]\n"
     "       cli-policy show rules [store options] [session options] --user NAME\n"
     "\n"
-    "roles     the store's roles: in the tool's complete layout (every rule as the library\n"
-    "          renders it, all four scopes), or in the library's pz4 layout (VLAN, interface\n"
-    "          and VRF policies and the rules) or ruk layout (VSAN policy and access-scope rules)\n"
+    "roles     the store's roles in the library's pz4 layout (VLAN, interface and VRF\n"
+    "          policies and the rules) or ruk layout (VSAN policy and access-scope rules), or\n"
+    "          in the tool's complete layout (every rule as the library renders it, all four\n"
+    "          scopes)\n"
     "groups    the store's feature groups, then the library's system groups\n"
     "features  every listed feature with the user's grade from the library's feature query:\n"
     "          none, read or read-write (deny rules and command rules are not looked at)\n"

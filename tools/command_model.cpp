@@ -400,13 +400,16 @@ std::vector<std::string> help_candidates(const ModePath &mode, std::string_view 
         partial = words.back().text;
         typed = line.substr(0, static_cast<size_t>(words.back().column - 1));
     }
-    // The completed words as the shell holds them, abbreviations expanded; each must be a
-    // word the model knows where it stands.
+    // The mode path and the completed words as the shell holds them, abbreviations
+    // expanded; each word must be one the model knows where it stands.
     std::string error;
-    const std::optional<std::string> expanded = expand_command(mode, typed, error);
+    const std::optional<ModePath> full_mode = expand_mode_path(mode, error);
+    if (!full_mode)
+        return {};
+    const std::optional<std::string> expanded = expand_command(*full_mode, typed, error);
     if (!expanded)
         return {};
-    const std::string_view where = mode_where(mode);
+    const std::string_view where = mode_where(*full_mode);
     std::vector<std::string_view> before;
     for (const Word &w : split_words(*expanded)) {
         const std::vector<std::string_view> *known = next_words(where, before);
