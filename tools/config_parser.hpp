@@ -1,6 +1,6 @@
 // The role configuration language: one statement a line, in the switch's own style.
 //
-//   ! a comment (also #); blank lines and indentation are free
+//   ! a comment (also #): a whole line; blank lines and indentation are free
 //   role feature-group name L2          a feature group; the lines below add features
 //     feature vlan
 //   role name netops                    a role; the lines below describe it
@@ -14,6 +14,11 @@
 //     vrf policy deny                   then: permit vrf red
 //     vsan policy deny                  then: permit vsan 1-5
 //   username alice role netops          a user and one of its roles
+//
+// A comment takes a whole line: a "!" or "#" word after a statement is not a comment (in a
+// command pattern it is an error, elsewhere an unexpected word; both say so). Access-scope
+// rules whose word the command model does not know where the scope puts it, or whose word
+// is a catalogue feature's name, compile with a warning.
 //
 // A top-level statement (role, username) or "exit" ends the block above it. Naming a role
 // or group again goes on with it. Every error names the file, line and column and says what
