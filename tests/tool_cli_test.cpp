@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +21,8 @@ namespace {
 const std::string kTool = CLI_POLICY_BIN;
 const std::string kConf = std::string(CLI_EXAMPLES_DIR) + "/site.conf";
 const std::string kPolicy = std::string(CLI_EXAMPLES_DIR) + "/site.policy";
+const std::string kCampusConf = std::string(CLI_EXAMPLES_DIR) + "/campus.conf";
+const std::string kCampusPolicy = std::string(CLI_EXAMPLES_DIR) + "/campus.policy";
 #endif
 
 struct Outcome {
@@ -206,12 +209,15 @@ TEST_F(ToolCli, HelpFiltersEntries)
 {
     const Outcome r = run({"help", "--store", store_, "--user", "carol", "show ", "running-config", "interface"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("  hidden  running-config           deny\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  hidden  running-config           deny      judged 'show running-config'\n"),
+              std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("  shown   interface"), std::string::npos) << r.out;
 
     const Outcome json = run({"help", "--store", store_, "--user", "bob", "--mode", "config t ; interface fc1/1", "--json",
                           "sh"});
-    EXPECT_NE(json.out.find("\"entry\":\"shutdown\",\"shown\":true"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"entry\":\"shutdown\",\"merged\":\"shutdown\",\"shown\":true"), std::string::npos)
+        << json.out;
 }
 
 TEST_F(ToolCli, ShowListsRolesGroupsAndFeatureGrades)
@@ -290,6 +296,184 @@ TEST_F(ToolCli, TestJson)
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("\"line\":2,\"expected\":\"permit\",\"ok\":false}"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"passed\":1,\"failed\":1}"), std::string::npos) << r.out;
+}
+
+TEST_F(ToolCli, TheCampusPolicyHoldsTheStatedDecisionRules)
+{
+    const Outcome r = run({"test", "--config", kCampusConf, kCampusPolicy});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("FAIL"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("policy: 38 passed, 0 failed\n"), std::string::npos) << r.out;
+}
+
+TEST_F(ToolCli, ACommandLineInErrorIsRefusedBeforeAnyCheck)
+{
+    const Outcome r = run({"check", "--store", store_, "--user", "frank", "--mode", "config t", "interface foo1/1",
+                           "show s", "interface ethernet1/1"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("error: command 1 'interface foo1/1': interface 'foo1/1': unknown interface type 'foo'"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("error: command 2 'show s': ambiguous command word 's'"), std::string::npos) << r.err;
+
+    const std::string policy = write("bad.policy", "alice vlan [config t ; interface ethernet1/1] "
+                                                   "switchport access vlan 1 50\n");
+    const Outcome t = run({"test", "--store", store_, policy});
+    EXPECT_EQ(t.status, 2);
+    EXPECT_NE(t.err.find(policy + ":1: error: VLAN list '1 50'"), std::string::npos) << t.err;
+}
+
+TEST_F(ToolCli, CheckExpandsAbbreviationsAndSkipsCommentLines)
+{
+    const Outcome r = run({"check", "--store", store_, "--user", "carol", "--explain"},
+                          "# the configuration displays\n\n   ! another comment\nshow run\nsh ver\n");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find("deny      carol: show run -- Permission denied for the role\n"
+                         "    as: show running-config (run -> running-config)\n"
+                         "    why: no role permits it"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("permit    carol: sh ver\n    as: show version (sh -> show, ver -> version)\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("comment"), std::string::npos) << r.out;
+
+    const Outcome json = run({"check", "--store", store_, "--user", "carol", "--json", "show run"});
+    EXPECT_NE(json.out.find("\"command\":\"show running-config\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"typed\":\"show run\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"expansions\":[{\"typed\":\"run\",\"full\":\"running-config\"}]"),
+              std::string::npos)
+        << json.out;
+}
+
+TEST_F(ToolCli, AnOperatorRefusedTheConfigurationDisplaysIsExplainedByItsStaticRole)
+{
+    const Outcome r = run({"check", "--store", store_, "--user", "dave", "--explain", "show running-config",
+                           "show version"});
+    EXPECT_NE(r.out.find("deny      dave: show running-config -- Permission denied for the role\n"
+                         "    why: the static role network-operator does not grant show running-config or show "
+                         "startup-config to an operator, and no rule permits it"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("why: granted without rules by the static role network-operator"), std::string::npos)
+        << r.out;
+    const Outcome json = run({"check", "--store", store_, "--user", "dave", "--json", "--explain",
+                              "show running-config"});
+    EXPECT_NE(json.out.find("\"stage\":\"static-role\""), std::string::npos) << json.out;
+}
+
+TEST_F(ToolCli, UnlistedUsersAndNamesThatDoNotFitAreErrors)
+{
+    Outcome r = run({"check", "--store", store_, "--user", "zed", "configure terminal"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("the store's users table does not list user 'zed' (give --allow-unlisted"),
+              std::string::npos)
+        << r.err;
+    r = run({"check", "--store", store_, "--user", "zed", "--allow-unlisted", "configure terminal"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("warning: the store's users table does not list 'zed'"), std::string::npos) << r.err;
+
+    const std::string policy = write("zed.policy", "alice permit show version\nzed permit configure terminal\n");
+    r = run({"test", "--store", store_, policy});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("zed: configure terminal -- no decision"), std::string::npos) << r.out;
+    EXPECT_EQ(run({"test", "--store", store_, "--allow-unlisted", policy}).status, 0);
+
+    const std::string long_name(128, 'u');
+    r = run({"check", "--store", store_, "--user", long_name, "show version"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("is longer than 127 characters"), std::string::npos) << r.err;
+    EXPECT_LT(r.err.size(), 300u) << "the name is quoted bounded";
+    r = run({"test", "--store", store_, write("long.policy", long_name + " permit show version\n")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("long.policy:1: error: user name"), std::string::npos) << r.err;
+}
+
+TEST_F(ToolCli, ConfigAndStoreAgreeForAUserThePasswordDatabaseKnows)
+{
+    if (::geteuid() != 0 || ::getpwnam("nobody") == nullptr)
+        GTEST_SKIP() << "needs root and a password-database entry for nobody";
+    const std::string conf = write("nobody.conf", "role name noc\n  rule 30 deny show feature running-config\n"
+                                                  "  rule 10 permit read\nusername nobody role noc\n");
+    const std::string store = dir_ + "/nobody-store";
+    ASSERT_EQ(run({"compile", conf, "--store", store}).status, 0);
+    const std::vector<std::string> commands = {"show version", "show running-config", "show clock"};
+    std::vector<std::string> from_store = {"check", "--store", store, "--user", "nobody"};
+    std::vector<std::string> from_config = {"check", "--config", conf, "--user", "nobody"};
+    from_store.insert(from_store.end(), commands.begin(), commands.end());
+    from_config.insert(from_config.end(), commands.begin(), commands.end());
+    const Outcome a = run(from_store);
+    const Outcome b = run(from_config);
+    EXPECT_EQ(a.status, 1) << a.err;
+    EXPECT_EQ(a.out, b.out) << b.err;
+    EXPECT_NE(b.out.find("permit    nobody: show version\n"), std::string::npos) << b.out << b.err;
+}
+
+TEST_F(ToolCli, CompleteRoleLayoutRulesGroupsAndWhatAGradeMeans)
+{
+    Outcome r = run({"show", "roles", "--store", store_, "--format", "full", "--role", "storage"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("role storage (id 10003)\n  description: SAN administration of the VSANs 10-20\n"
+                         "  rules, in evaluation order (highest number first):\n"
+                         "    rule 30 permit read-write feature-group san\n"
+                         "    rule 20 permit config feature interface\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Vsan policy: deny"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Permitted vsans: 10-20"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Interface policy: permit (default)"), std::string::npos) << r.out;
+
+    r = run({"show", "roles", "--store", store_, "--role", "nosuch"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("the store has no role named 'nosuch'"), std::string::npos) << r.err;
+    r = run({"show", "roles", "--store", store_, "--format", "full", "--role", "network-admin"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("predefined static role"), std::string::npos) << r.err;
+
+    r = run({"show", "groups", "--store", store_});
+    EXPECT_NE(r.out.find("component group: L3 (system group, built into the library)\n  router-bgp\n"),
+              std::string::npos)
+        << r.out;
+
+    r = run({"show", "features", "--store", store_, "--user", "carol"});
+    EXPECT_NE(r.out.find("grades are the library's feature query (role_has_feature_perm)"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("it does not look at deny rules, command patterns or rules on every command"),
+              std::string::npos)
+        << r.out;
+
+    r = run({"show", "rules", "--store", store_, "--user", "frank"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const size_t def = r.out.find("role Default role (id 1)\n");
+    const size_t netops = r.out.find("role netops (id 10001)\n");
+    const size_t edge = r.out.find("role edge (id 10002)\n");
+    ASSERT_NE(def, std::string::npos) << r.out;
+    EXPECT_LT(def, netops);
+    EXPECT_LT(netops, edge);
+    EXPECT_NE(r.out.find("    rule 60 deny command config t ; interface * ; shutdown\n"
+                         "    rule 50 permit read-write feature router-bgp\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Permitted interfaces:"), std::string::npos) << r.out;
+    r = run({"show", "rules", "--store", store_, "--user", "dave"});
+    EXPECT_NE(r.out.find("static roles: network-operator (user mask 0x"), std::string::npos) << r.out;
+}
+
+TEST_F(ToolCli, CompileWarnsAboutScopeWordsAndRefusesCommentsInPatterns)
+{
+    const std::string conf = write("c.conf", "role name r\n  rule 20 deny command show clock   ! no clocks\n"
+                                             "  rule 10 permit config feature interfaces\nusername u role r\n");
+    Outcome r = run({"compile", conf, "--check"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(conf + ":2:37: error: a command pattern cannot hold a word beginning with '!'"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(conf + ":3:33: warning: 'interfaces' is not a word the command model knows"),
+              std::string::npos)
+        << r.err;
+    EXPECT_LT(r.err.find(":2:37:"), r.err.find(":3:33:")) << "in the order of the file";
 }
 
 TEST_F(ToolCli, UsageAndUnknownCommands)

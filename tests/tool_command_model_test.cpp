@@ -1,6 +1,9 @@
 // The command model of cli-policy: mode paths, fully qualified commands, static-role masks,
 // sub-mode entry, the scopes a command names, and help candidates.
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -148,7 +151,25 @@ TEST(ToolCommandScope, NamedObjectsAreFoundInTheModePathAndTheCommand)
         {"", "ping 10.0.0.1 vrf red", {}, {}, {}, {"red"}},
         {"", "show vlan | include vlan 99", {}, {}, {}, {}},
         {"config t", "vlan database", {}, {}, {}, {}},
-        {"config t", "interface bogus1/1", {}, {}, {}, {}},
+        // Blanks around the dash of a range, and between the names of a list.
+        {"config t ; interface ethernet1/5 - 30", "shutdown", {"ethernet1/5-30"}, {}, {}, {}},
+        {"config t", "interface ethernet1/30 - 50", {"ethernet1/30-50"}, {}, {}, {}},
+        {"config t", "interface eth1/1 - eth1/4 , ethernet2/1", {"ethernet1/1-4", "ethernet2/1"}, {}, {}, {}},
+        {"config t", "interface Ethernet 1/5 - 8", {"ethernet1/5-8"}, {}, {}, {}},
+        {"", "show interface brief", {}, {}, {}, {}},
+        {"config t", "interface vlan10", {}, {}, {}, {}},
+        // The trunk forms: all, none and except set every VLAN; add and remove name their list.
+        {"config t ; interface ethernet1/1", "switchport trunk allowed vlan all", {"ethernet1/1"}, {{1, 4094}}, {},
+         {}},
+        {"config t ; interface ethernet1/1", "switchport trunk allowed vlan none", {"ethernet1/1"}, {{1, 4094}}, {},
+         {}},
+        {"config t ; interface ethernet1/1", "switchport trunk allowed vlan except 150", {"ethernet1/1"},
+         {{1, 4094}}, {}, {}},
+        {"config t ; interface ethernet1/1", "switchport trunk allowed vlan remove 150-160", {"ethernet1/1"},
+         {{150, 160}}, {}, {}},
+        {"config t ; interface ethernet1/1", "switchport trunk allowed vlan 100 - 120 , 130", {"ethernet1/1"},
+         {{100, 120}, {130, 130}}, {}, {}},
+        {"", "spanning-tree vlan 1-10 priority 4096", {}, {{1, 10}}, {}, {}},
     };
     for (const Case &c : cases) {
         const ScopeSet s = command_scope(mode(c.mode), c.command);
@@ -162,6 +183,78 @@ TEST(ToolCommandScope, NamedObjectsAreFoundInTheModePathAndTheCommand)
         EXPECT_EQ(s.vsans, c.vsans) << c.command;
         EXPECT_EQ(s.vrfs, c.vrfs) << c.command;
     }
+}
+
+TEST(ToolCommandScope, ANameThatCannotBeReadIsAnErrorOfTheCommandLine)
+{
+    struct Case {
+        const char *mode;
+        const char *command;
+        const char *error; // a part of the message
+    };
+    const Case cases[] = {
+        {"config t", "interface foo1/1", "interface 'foo1/1': unknown interface type 'foo'"},
+        {"config t", "interface foo 1/1", "interface 'foo 1/1'"},
+        {"config t ; interface bogus1/1", "shutdown", "unknown interface type 'bogus'"},
+        {"config t", "interface ethernet1/1-", "interface 'ethernet1/1-'"},
+        {"config t ; interface ethernet1/1", "switchport access vlan 1 50", "VLAN list '1 50': expected ','"},
+        {"config t", "vlan 5000", "VLAN 5000 is outside 1-4094"},
+        {"config t ; interface ethernet1/1", "switchport trunk allowed vlan except", "expected the VLANs"},
+        {"config t ; vsan database", "vsan 0 interface fc1/1", "VSAN 0 is outside 1-4094"},
+    };
+    for (const Case &c : cases) {
+        std::string error;
+        EXPECT_FALSE(read_command_scope(mode(c.mode), c.command, error).has_value()) << c.command;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.command << ": " << error;
+    }
+}
+
+TEST(ToolExpandCommand, UnambiguousAbbreviationsOfKnownWordsAreExpanded)
+{
+    struct Case {
+        const char *mode;
+        const char *typed;
+        const char *expanded; // null: refused as ambiguous
+        const char *detail;   // the expansions made, or a part of the error
+    };
+    const Case cases[] = {
+        {"", "show run", "show running-config", "run -> running-config"},
+        {"", "show running", "show running-config", "running -> running-config"},
+        {"", "show startup", "show startup-config", "startup -> startup-config"},
+        {"", "sh ver", "show version", "sh -> show, ver -> version"},
+        {"", "conf t", "configure terminal", "conf -> configure, t -> terminal"},
+        {"", "ping 10.0.0.1", "ping 10.0.0.1", ""},            // typed in full beside ping6
+        {"", "show  run | include x", "show  running-config | include x", "run -> running-config"},
+        {"", "show interface e1/1", "show interface e1/1", ""}, // arguments are handed on as typed
+        {"", "frobnicate run", "frobnicate run", ""},
+        {"config t", "int eth1/1", "interface eth1/1", "int -> interface"},
+        {"config t ; interface ethernet1/1", "no shut", "no shutdown", "shut -> shutdown"},
+        {"config t ; interface ethernet1/1", "sw tr al vlan add 10", "switchport trunk allowed vlan add 10",
+         "sw -> switchport, tr -> trunk, al -> allowed"},
+        {"", "show s", nullptr, "ambiguous command word 's': it may be startup-config, spanning-tree"},
+        {"", "c", nullptr, "it may be configure, copy, clear, cd"},
+        {"config t ; interface ethernet1/1", "sh", nullptr, "it may be shutdown, show"},
+    };
+    for (const Case &c : cases) {
+        std::string error;
+        std::vector<std::pair<std::string, std::string>> made;
+        const std::optional<std::string> got = expand_command(mode(c.mode), c.typed, error, &made);
+        if (c.expanded == nullptr) {
+            EXPECT_FALSE(got.has_value()) << c.typed;
+            EXPECT_NE(error.find(c.detail), std::string::npos) << c.typed << ": " << error;
+            continue;
+        }
+        ASSERT_TRUE(got.has_value()) << c.typed << ": " << error;
+        EXPECT_EQ(*got, c.expanded);
+        std::string detail;
+        for (const auto &[typed, full] : made)
+            detail += (detail.empty() ? "" : ", ") + typed + " -> " + full;
+        EXPECT_EQ(detail, c.detail) << c.typed;
+    }
+    std::string error;
+    const std::optional<ModePath> path = expand_mode_path(mode("conf t ; int eth1/1"), error);
+    ASSERT_TRUE(path.has_value()) << error;
+    EXPECT_EQ(path->text(), "conf t ; interface eth1/1");
 }
 
 TEST(ToolCommandScope, CommandTableNamesExactlyTheKindsFound)
@@ -196,6 +289,7 @@ TEST(ToolInterfaceNames, AbbreviationsCaseAndBlanks)
         {"eth1/1", "ethernet1/1"},   {"E1/1-8", "ethernet1/1-8"}, {"ethernet 1/1", "ethernet1/1"},
         {"po5", "port-channel5"},    {"lo0", "loopback0"},        {"fc1/1-fc2/4", "fc1/1-fc2/4"},
         {"eth1/1-eth1/8", "ethernet1/1-ethernet1/8"},             {"p1", nullptr},
+        {"ethernet1/5 - 30", "ethernet1/5-30"},                   {"eth1/1 - eth1/8", "ethernet1/1-ethernet1/8"},
         {"gig1/1", nullptr},         {"0x02000001", "0x02000001"},
     };
     for (const Case &c : cases) {
@@ -216,8 +310,13 @@ TEST(ToolHelpCandidates, FollowTheLineAndThePartialWord)
     const std::vector<std::string> top = help_candidates(mode(""), "");
     EXPECT_NE(std::find(top.begin(), top.end(), "configure"), top.end());
     const std::vector<std::string> sub = help_candidates(mode("config t ; interface ethernet1/1"), "sh");
-    EXPECT_EQ(sub, (std::vector<std::string>{"shutdown"}));
+    EXPECT_EQ(sub, (std::vector<std::string>{"shutdown", "show"}));
     EXPECT_TRUE(help_candidates(mode(""), "frobnicate ").empty());
+    // The words typed in full may be abbreviated, as the shell's "?" allows.
+    EXPECT_EQ(help_candidates(mode(""), "sh ru"), (std::vector<std::string>{"running-config"}));
+    EXPECT_EQ(help_candidates(mode(""), "conf "), (std::vector<std::string>{"terminal", "session", "sync"}));
+    EXPECT_TRUE(help_candidates(mode(""), "show ip ").empty()); // the model knows no words there
+    EXPECT_EQ(help_candidates(mode("conf t ; int eth1/1"), "desc"), (std::vector<std::string>{"description"}));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -213,6 +214,9 @@ TEST_P(ToolConfigParserErrors, NamesLineColumnAndWhatWasExpected)
         << d.format();
 }
 
+// A statement whose first word is 305 characters long.
+const std::string kLongStatement = "roles" + std::string(300, 'x') + " name\n";
+
 const ErrorCase kErrors[] = {
     {"unknown_statement", "roles name x\n", 1, 1, "expected 'role name', 'role feature-group name' or 'username'"},
     {"role_without_name", "role\n", 1, 6, "expected 'name' or 'feature-group'"},
@@ -306,10 +310,76 @@ const ErrorCase kErrors[] = {
     {"username_two_roles", "username alice role a b\n", 1, 23, "one role a line"},
     {"control_character", "role name r\n  description a\x01z\n", 2, 16, "control character"},
     {"exit_extra", "exit now\n", 1, 6, "unexpected 'now'"},
+    // Comments take a whole line: after a statement a comment word is an error that says so,
+    // and inside a pattern it would silently become part of the pattern.
+    {"comment_in_pattern", "role name r\n  rule 20 deny command show clock   ! no clocks for you\n", 2, 37,
+     "a command pattern cannot hold a word beginning with '!': a comment takes a whole line"},
+    {"hash_in_pattern", "role name r\n  rule 20 deny command show clock #x\n", 2, 35, "beginning with '#'"},
+    {"comment_after_feature", "role name r\n  rule 1 permit read feature aaa ! note\n", 2, 34,
+     "unexpected '!' after the feature (a comment takes a whole line"},
+    {"comment_after_username", "username bob role r ! note\nrole name r\n", 1, 21, "(a comment takes a whole line"},
+    {"long_token_quoted_bounded", kLongStatement.c_str(), 1, 1,
+     "...' (305 characters)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ToolConfigParserErrors, testing::ValuesIn(kErrors),
                          [](const testing::TestParamInfo<ErrorCase> &info) { return std::string(info.param.name); });
+
+TEST(ToolConfigParser, CommentLinesAndDescriptionsKeepTheirMeaning)
+{
+    const ParseResult r = parse("  ! indented comment\n# another\nrole name r\n  description Lab ! not a comment\n"
+                                "  rule 1 permit read\n");
+    ASSERT_TRUE(r.ok()) << r.errors[0].format();
+    EXPECT_EQ(r.config.roles[0].description, "Lab ! not a comment");
+}
+
+TEST(ToolConfigParser, AccessScopeWordsThatMissOrNameAFeatureAreWarned)
+{
+    struct Case {
+        const char *rule;
+        const char *warning; // a part of the one warning; null: none
+    };
+    const Case cases[] = {
+        {"rule 1 permit config feature interfaces", "'interfaces' is not a word the command model knows as the "
+                                                    "first word of a configuration command"},
+        {"rule 1 permit config feature interfaces", "(did you mean 'interface'?)"},
+        {"rule 1 permit show feature runing-config", "is not a word the command model knows as the first word of "
+                                                     "'show ...'"},
+        {"rule 1 permit exec feature ping", "'ping' is also the name of a catalogue feature"},
+        {"rule 1 permit exec feature ping", "write a rule 'permit read-write feature ping'"},
+        {"rule 1 deny show feature ip", nullptr},
+        {"rule 1 permit config feature int", nullptr}, // a prefix of interface matches it
+        {"rule 1 permit show feature sme", nullptr},   // matched by the library as the whole feature
+        {"rule 1 permit clear feature counters", nullptr},
+    };
+    for (const Case &c : cases) {
+        const ParseResult r = parse(std::string("role name r\n  ") + c.rule + "\n");
+        ASSERT_TRUE(r.ok()) << c.rule;
+        if (c.warning == nullptr) {
+            EXPECT_TRUE(r.warnings.empty()) << c.rule << ": " << r.warnings[0].format();
+            continue;
+        }
+        bool found = false;
+        for (const Diagnostic &d : r.warnings) {
+            found = found || d.message.find(c.warning) != std::string::npos;
+            EXPECT_EQ(d.format().rfind("site.conf:2:", 0), 0u) << d.format();
+            EXPECT_NE(d.format().find(": warning: "), std::string::npos) << d.format();
+        }
+        EXPECT_TRUE(found) << c.rule;
+    }
+}
+
+TEST(ToolConfigParser, ARepeatedDiagnosticIsPrintedOnceWithItsCount)
+{
+    std::string text = "role name r\n";
+    for (int i = 0; i < 12; ++i)
+        text += "  rule " + std::to_string(i + 1) + " permit read feature bogus\n";
+    const ParseResult r = parse(text);
+    ASSERT_EQ(r.errors.size(), 12u);
+    const std::string out = format_diagnostics(r.errors);
+    EXPECT_EQ(out, "site.conf:2:30: error: unknown feature 'bogus' (cli-policy show features lists them)\n"
+                   "site.conf: note: the same error 11 more times (lines 3, 4, 5, 6, 7, 8, 9, 10, ...)\n");
+}
 
 TEST(ToolConfigParser, ABadRoleBlockGivesOneErrorNotOnePerLine)
 {

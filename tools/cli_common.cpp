@@ -1,5 +1,7 @@
 #include "cli_common.hpp"
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace policy {
@@ -8,9 +10,18 @@ const char kStoreOptions[] =
     "  --store DIR       the role store to read (default: $CLI_ROLE_STORE, else " CLI_ROLE_STORE_DEFAULT ")\n"
     "  --config FILE     compile this configuration into a temporary store and read that\n";
 
+const char kSessionOptions[] =
+    "  --allow-unlisted  answer for a user that the store's users table does not list (only\n"
+    "                    the default role applies) instead of refusing it\n";
+
 void print_usage(const char *format)
 {
     std::printf(format, kStoreOptions);
+}
+
+void print_session_usage(const char *format)
+{
+    std::printf(format, kStoreOptions, kSessionOptions);
 }
 
 int usage_error(const std::string &message, const char *command)
@@ -28,17 +39,21 @@ int fail(const std::string &message)
 
 void print_diagnostics(const std::vector<Diagnostic> &errors)
 {
-    for (const Diagnostic &d : errors)
-        std::fprintf(stderr, "%s\n", d.format().c_str());
+    std::fputs(format_diagnostics(errors).c_str(), stderr);
 }
 
 bool compile_config(const std::string &path, StoreImage &image, Config *parsed)
 {
     ParseResult parsed_config = parse_config_file(path);
-    if (!parsed_config.ok()) {
-        print_diagnostics(parsed_config.errors);
+    // Errors and warnings together, in the order of the file.
+    std::vector<Diagnostic> all = parsed_config.errors;
+    all.insert(all.end(), parsed_config.warnings.begin(), parsed_config.warnings.end());
+    std::stable_sort(all.begin(), all.end(), [](const Diagnostic &a, const Diagnostic &b) {
+        return a.pos.line < b.pos.line;
+    });
+    print_diagnostics(all);
+    if (!parsed_config.ok())
         return false;
-    }
     std::string error;
     if (!encode_store(parsed_config.config, path, image, error)) {
         std::fprintf(stderr, "cli-policy: %s\n", error.c_str());
@@ -101,7 +116,7 @@ bool parse_mask_option(const Args &args, std::optional<uint32_t> &mask)
     if (auto text = args.value("mask")) {
         mask = parse_mask(*text);
         if (!mask) {
-            fail("--mask: expected a number such as 0x0100c026, found '" + *text + "'");
+            fail("--mask: expected a number such as 0x0100c026, found " + quoted_bounded(*text));
             return false;
         }
     }
@@ -111,6 +126,8 @@ bool parse_mask_option(const Args &args, std::optional<uint32_t> &mask)
 void report_session_failure(const SessionResult &s)
 {
     std::fprintf(stderr, "cli-policy: %s\n", s.failure.c_str());
+    if (s.listing == Listing::Malformed)
+        std::fprintf(stderr, "cli-policy: %s\n", s.listing_problem.c_str());
     const std::string &out = s.setup_output;
     if (!out.empty())
         std::fprintf(stderr, "%s%s", out.c_str(), out.back() == '\n' ? "" : "\n");
@@ -118,12 +135,38 @@ void report_session_failure(const SessionResult &s)
 
 void warn_about_user(const std::string &user, const SessionResult &s)
 {
-    if (s.store_roles == 0)
+    if (s.store_roles == 0 && s.listing == Listing::Listed)
         std::fprintf(stderr, "cli-policy: warning: the store's users table gives '%s' no roles (only the default role "
                              "applies)\n",
                      user.c_str());
     else if (s.store_roles < 0)
         std::fprintf(stderr, "cli-policy: warning: the store's users table cannot be read for '%s'\n", user.c_str());
+}
+
+bool accept_session_user(const std::string &user, const SessionResult &s, const Args &args)
+{
+    switch (s.listing) {
+    case Listing::Listed:
+        break;
+    case Listing::NotListed:
+        if (!args.has("allow-unlisted")) {
+            std::fprintf(stderr,
+                         "cli-policy: error: the store's users table does not list user '%s' (give "
+                         "--allow-unlisted to check a user with only the default role)\n",
+                         user.c_str());
+            return false;
+        }
+        std::fprintf(stderr, "cli-policy: warning: the store's users table does not list '%s': only the default role "
+                             "applies\n",
+                     user.c_str());
+        return true;
+    case Listing::Malformed:
+    case Listing::Unreadable:
+        std::fprintf(stderr, "cli-policy: error: %s\n", s.listing_problem.c_str());
+        return false;
+    }
+    warn_about_user(user, s);
+    return true;
 }
 
 namespace {
@@ -136,16 +179,30 @@ std::vector<OptionDef> with_store(std::vector<OptionDef> extra)
     return extra;
 }
 
+std::vector<OptionDef> with_session(std::vector<OptionDef> extra)
+{
+    extra.insert(extra.end(), {{"allow-unlisted", false}});
+    return with_store(std::move(extra));
+}
+
 std::optional<SessionResult> start_user_session(const std::string &dir, const std::string &user,
-                                                const std::vector<Request> &requests, bool features)
+                                                const std::vector<Request> &requests, const Args &args,
+                                                bool features)
 {
     SessionResult s = run_session(dir, user, requests, features);
     if (!s.started) {
         report_session_failure(s);
         return std::nullopt;
     }
-    warn_about_user(user, s);
+    if (!accept_session_user(user, s, args))
+        return std::nullopt;
     return s;
+}
+
+std::optional<SessionResult> start_user_session(const std::string &dir, const std::string &user,
+                                                const std::vector<Request> &requests, bool features)
+{
+    return start_user_session(dir, user, requests, Args(), features);
 }
 
 // As start_user_session, on the store that the options name.
@@ -155,7 +212,7 @@ std::optional<SessionResult> start_user_session(const Args &args, const std::str
     Store store;
     if (!open_store(args, store))
         return std::nullopt;
-    return start_user_session(store.dir, user, requests, false);
+    return start_user_session(store.dir, user, requests, args, false);
 }
 
 } // namespace policy

@@ -29,8 +29,13 @@ constexpr int kExitError = 2;   // bad usage, a configuration or policy file in 
 // The store options' usage lines, shared by every command that reads a store.
 extern const char kStoreOptions[];
 
+// The usage lines of the options of every command that runs a user's session.
+extern const char kSessionOptions[];
+
 // Prints a usage text whose one %s takes the store options.
 void print_usage(const char *format);
+// Prints a usage text whose two %s take the store options and the session options.
+void print_session_usage(const char *format);
 // Says what is wrong with the command line and where the usage is; returns kExitError.
 int usage_error(const std::string &message, const char *command);
 // Says what failed; returns kExitError.
@@ -80,9 +85,15 @@ bool parse_mode_option(const Args &args, ModePath &mode);
 bool parse_mask_option(const Args &args, std::optional<uint32_t> &mask);
 void report_session_failure(const SessionResult &s);
 void warn_about_user(const std::string &user, const SessionResult &s);
+// Whether the session's user may be answered for: a user that the store's users table does
+// not list is an error unless --allow-unlisted (then a warning), as is a users line that
+// cannot be read; a listed user without roles is a warning. Says so on standard error.
+bool accept_session_user(const std::string &user, const SessionResult &s, const Args &args);
 
 // The store options and --help, added to a command's own options.
 std::vector<OptionDef> with_store(std::vector<OptionDef> extra);
+// The store options, the session options (--allow-unlisted) and --help.
+std::vector<OptionDef> with_session(std::vector<OptionDef> extra);
 
 // What check and help read before they build their requests.
 struct UserQuery {
@@ -102,15 +113,17 @@ std::optional<int> read_user_query(int argc, char **argv, const char *command, c
 {
     own.insert(own.end(), {{"user", true}, {"mode", true}, {"mask", true}, {"explain", false}, {"json", false}});
     std::string error;
-    if (!parse_args(argc, argv, 2, with_store(std::move(own)), q.args, error))
+    if (!parse_args(argc, argv, 2, with_session(std::move(own)), q.args, error))
         return usage_error(error, command);
     if (q.args.has("help")) {
-        print_usage(usage);
+        print_session_usage(usage);
         return kExitOk;
     }
     const auto user = q.args.value("user");
     if (!user || user->empty())
         return usage_error("expected --user NAME", command);
+    if (const std::string problem = user_name_problem(*user); !problem.empty())
+        return usage_error("--user: " + problem, command);
     q.user = *user;
     if (const char *problem = own_check(q.args))
         return usage_error(problem, command);
@@ -120,7 +133,10 @@ std::optional<int> read_user_query(int argc, char **argv, const char *command, c
 }
 
 // Runs the requests as user on the store: nullopt, after saying why, when the session cannot
-// start; warns when the store gives the user no roles.
+// start or its user is not accepted (accept_session_user).
+std::optional<SessionResult> start_user_session(const std::string &dir, const std::string &user,
+                                                const std::vector<Request> &requests, const Args &args,
+                                                bool features);
 std::optional<SessionResult> start_user_session(const std::string &dir, const std::string &user,
                                                 const std::vector<Request> &requests, bool features);
 // As start_user_session, on the store that the options name.

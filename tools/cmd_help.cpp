@@ -17,9 +17,11 @@ const char kHelpUsage[] =
     "usage: cli-policy help [store options] --user NAME [options] LINE [ENTRY...]\n"
     "\n"
     "Filters the online-help entries ENTRY of the partly typed LINE for the user: each entry\n"
-    "is shown or hidden. Without ENTRY the command model's candidates for the line are used.\n"
+    "is shown or hidden, with the merged line that the library judged (the line that the\n"
+    "entry completes). Words typed in full before the last one may be abbreviations. Without\n"
+    "ENTRY the command model's candidates for the line are used.\n"
     "\n"
-    "%s"
+    "%s%s"
     "  --user NAME       the session user\n"
     "  --mode PATH       the mode path of the line\n"
     "  --mask MASK       the entries' static-role mask instead of the command model's\n"
@@ -50,26 +52,16 @@ int cmd_help(int argc, char **argv)
     for (const std::string &e : entries) {
         if (line.size() + e.size() >= CLI_MERGED_CMD_LINE_SIZE || has_control_char(line) || has_control_char(e))
             return fail("help line too long or holding a control character");
-        requests.push_back(help_request(mode, line, e, q.mask, explain));
+        std::string error;
+        std::optional<Request> req = make_help_request(mode, line, e, q.mask, explain, error);
+        if (!req)
+            return fail("line " + quoted_bounded(line) + ": " + error);
+        requests.push_back(std::move(*req));
     }
     const std::optional<SessionResult> s = start_user_session(args, user, requests);
     if (!s)
         return kExitError;
-    if (args.has("json")) {
-        std::printf("{\"user\":%s,\"mode\":%s,\"line\":%s,\"entries\":[", json_string(user).c_str(),
-                    json_string(mode.text()).c_str(), json_string(line).c_str());
-        for (size_t i = 0; i < requests.size(); ++i)
-            std::printf("%s%s", i ? ",\n " : "", json_reply(user, requests[i], s->replies[i], explain).c_str());
-        std::fputs("]}\n", stdout);
-        return kExitOk;
-    }
-    std::printf("help for %s: %s\n", user.c_str(), describe_command(mode, "'" + line + "'").c_str());
-    for (size_t i = 0; i < requests.size(); ++i) {
-        const Reply &r = s->replies[i];
-        std::printf("  %-7s %-24s %s\n", r.code == CLI_PERM_PERMIT ? "shown" : "hidden", requests[i].entry.c_str(),
-                    r.code == CLI_PERM_PERMIT ? "" : decision_name(r.code));
-        std::fputs(detail_lines(r, explain).c_str(), stdout);
-    }
+    std::fputs(render_help(user, mode, line, requests, *s, explain, args.has("json")).c_str(), stdout);
     return kExitOk;
 }
 

@@ -14,21 +14,27 @@ namespace policy {
 namespace {
 
 const char kShowUsage[] =
-    "usage: cli-policy show roles [store options] [--format ruk|pz4] [--role NAME] [--id-range] [--no-rules]\n"
+    "usage: cli-policy show roles [store options] [--format pz4|ruk|full] [--role NAME] [--id-range] [--no-rules]\n"
     "       cli-policy show groups [store options]\n"
-    "       cli-policy show features [store options] --user NAME [--json]\n"
+    "       cli-policy show features [store options] [session options] --user NAME [--json]\n"
+    "       cli-policy show rules [store options] [session options] --user NAME\n"
     "\n"
-    "roles     the store's roles in the pz4 layout (VLAN, interface and VRF policies and the\n"
-    "          rules) or the ruk layout (VSAN policy and access-scope rules)\n"
-    "groups    the store's feature groups\n"
-    "features  every listed feature with the user's grade: none, read or read-write\n"
+    "roles     the store's roles in the library's pz4 layout (VLAN, interface and VRF\n"
+    "          policies and the rules) or ruk layout (VSAN policy and access-scope rules), or\n"
+    "          in the tool's complete layout (every rule as the library renders it, all four\n"
+    "          scopes)\n"
+    "groups    the store's feature groups, then the library's system groups\n"
+    "features  every listed feature with the user's grade from the library's feature query:\n"
+    "          none, read or read-write (deny rules and command rules are not looked at)\n"
+    "rules     the user's static roles and every role the checks evaluate, in evaluation\n"
+    "          order, with their rules and scopes (the default role included)\n"
     "\n"
-    "%s"
-    "  --format ruk|pz4  the role layout (default pz4)\n"
-    "  --role NAME       only the role of that name\n"
-    "  --id-range        only roles with ids 10000 to 20000 (the configured roles)\n"
-    "  --no-rules        ruk layout: no rule table\n"
-    "  --user NAME       the session user (features)\n"
+    "%s%s"
+    "  --format FORMAT   roles: pz4 (default), ruk, or full: the tool's complete layout\n"
+    "  --role NAME       roles: only the role of that name (an error when the store has none)\n"
+    "  --id-range        roles: only roles with ids 10000 to 20000 (the configured roles)\n"
+    "  --no-rules        roles, ruk layout: no rule table\n"
+    "  --user NAME       the session user (features, rules)\n"
     "  --json            features: print a JSON object\n";
 
 // Asks the store, through the role daemon client, for request: false when it cannot answer.
@@ -40,33 +46,60 @@ bool fetch_from_store(const Store &store, uint32_t request, void *&data, uint32_
     return ushd_role_info_get(0, 1, request, 0, &data, &size) == 0;
 }
 
+// The store's role list, decoded; released with the library's cleanup.
+struct StoreRoles {
+    role_list_t list;
+    StoreRoles() { init_role_list(&list); }
+    ~StoreRoles() { cleanup_role_list(&list); }
+    StoreRoles(const StoreRoles &) = delete;
+    StoreRoles &operator=(const StoreRoles &) = delete;
+};
+
+bool has_role(const role_list_t &roles, const std::string &name)
+{
+    for (const role_entry_t *r = roles.head; r != nullptr; r = r->next)
+        if (name == r->name)
+            return true;
+    return false;
+}
+
 int show_roles(const Args &args, const Store &store)
 {
     const std::string format = args.value("format").value_or("pz4");
-    if (format != "pz4" && format != "ruk")
-        return usage_error("--format is ruk or pz4", "show");
+    if (format != "full" && format != "pz4" && format != "ruk")
+        return usage_error("--format is full, pz4 or ruk", "show");
     void *data;
     uint32_t size;
     if (!fetch_from_store(store, USHD_REQUEST_ROLE_LIST, data, size))
         return fail("cannot read the role list of the store " + store.dir);
-    role_list_t roles;
-    init_role_list(&roles);
-    const int decoded = data != nullptr ? build_role_list_from_msg(data, size, &roles) : 0;
+    StoreRoles roles;
+    const int decoded = data != nullptr ? build_role_list_from_msg(data, size, &roles.list) : 0;
     std::free(data);
-    if (decoded != 0) {
-        cleanup_role_list(&roles);
+    if (decoded != 0)
         return fail("the store's role list (roles.msg) is malformed");
-    }
     const auto role = args.value("role");
+    if (role && !has_role(roles.list, *role)) {
+        if (role_get_static_role_bitmask(role->c_str()) != 0)
+            return fail(quoted_bounded(*role) + " is a predefined static role: the store holds no rules for it, its commands "
+                                      "are decided by its static-role mask");
+        return fail("the store has no role named " + quoted_bounded(*role));
+    }
     const uint8_t id_range = args.has("id-range") ? 1 : 0;
+    if (format == "full") {
+        std::string out;
+        for (const role_entry_t *r = roles.list.head; r != nullptr; r = r->next)
+            if ((!role || *role == r->name) && (!id_range || (r->id >= 10000 && r->id <= 20000)))
+                out += (out.empty() ? "" : "\n") + render_role(r);
+        std::fputs(out.c_str(), stdout);
+        return kExitOk;
+    }
     std::fflush(stdout);
     if (format == "ruk")
-        role_print_role_list_ruk_format(&roles, nullptr, id_range, role ? role->c_str() : nullptr,
+        role_print_role_list_ruk_format(&roles.list, nullptr, id_range, role ? role->c_str() : nullptr,
                                         args.has("no-rules") ? 1 : 0);
     else
-        role_print_role_list_pz4_format(&roles, nullptr, id_range, role ? role->c_str() : nullptr);
+        role_print_role_list_pz4_format(&roles.list, nullptr, id_range, role ? role->c_str() : nullptr);
     std::fflush(stdout);
-    cleanup_role_list(&roles);
     return kExitOk;
 }
 
@@ -88,37 +121,24 @@ int show_groups(const Store &store)
     show_comp_group_list(&groups);
     std::fflush(stdout);
     cleanup_comp_group_list(&groups);
+    std::fputs(render_system_groups().c_str(), stdout);
     return kExitOk;
 }
 
-int show_features(const Args &args, const Store &store)
+// show features and show rules: one session of the user, without requests.
+int show_for_user(const Args &args, const Store &store, bool features)
 {
     const auto user = args.value("user");
     if (!user || user->empty())
-        return usage_error("show features needs --user NAME", "show");
-    const std::optional<SessionResult> session = start_user_session(store.dir, *user, {}, true);
+        return usage_error("show " + std::string(features ? "features" : "rules") + " needs --user NAME", "show");
+    if (const std::string problem = user_name_problem(*user); !problem.empty())
+        return usage_error("--user: " + problem, "show");
+    const std::optional<SessionResult> session = start_user_session(store.dir, *user, {}, args, features);
     if (!session)
         return kExitError;
-    const SessionResult &s = *session;
-    if (args.has("json")) {
-        std::printf("{\"user\":%s,\"static_role\":\"0x%08x\",\"roles\":[", json_string(*user).c_str(), s.static_role);
-        for (size_t i = 0; i < s.roles.size(); ++i)
-            std::printf("%s%s", i ? "," : "", json_string(s.roles[i].first).c_str());
-        std::fputs("],\"features\":[", stdout);
-        for (size_t i = 0; i < s.features.size(); ++i)
-            std::printf("%s{\"feature\":%s,\"grade\":%d,\"access\":%s}", i ? ",\n " : "",
-                        json_string(s.features[i].name).c_str(), s.features[i].grade,
-                        json_string(grade_name(s.features[i].grade)).c_str());
-        std::fputs("]}\n", stdout);
-        return kExitOk;
-    }
-    std::string roles;
-    for (const auto &r : s.roles)
-        roles += (roles.empty() ? "" : ", ") + r.first;
-    std::printf("features of %s (static role 0x%08x; roles: %s)\n", user->c_str(), s.static_role,
-                roles.empty() ? "none" : roles.c_str());
-    for (const FeatureGrade &g : s.features)
-        std::printf("  %-24s %-11s %s\n", g.name.c_str(), grade_name(g.grade), g.description.c_str());
+    const std::string out = features ? render_features(*user, *session, args.has("json"))
+                                     : render_user_rules(*user, *session);
+    std::fputs(out.c_str(), stdout);
     return kExitOk;
 }
 
@@ -128,19 +148,19 @@ int cmd_show(int argc, char **argv)
 {
     Args args;
     std::string error;
-    const auto options = with_store({{"format", true}, {"role", true}, {"id-range", false}, {"no-rules", false},
-                                  {"user", true}, {"json", false}});
+    const auto options = with_session({{"format", true}, {"role", true}, {"id-range", false}, {"no-rules", false},
+                                       {"user", true}, {"json", false}});
     if (!parse_args(argc, argv, 2, options, args, error))
         return usage_error(error, "show");
     if (args.has("help")) {
-        print_usage(kShowUsage);
+        print_session_usage(kShowUsage);
         return kExitOk;
     }
     if (args.positional.size() != 1)
-        return usage_error("expected what to show: roles, groups or features", "show");
+        return usage_error("expected what to show: roles, groups, features or rules", "show");
     const std::string &what = args.positional[0];
-    if (what != "roles" && what != "groups" && what != "features")
-        return usage_error("expected roles, groups or features, found '" + what + "'", "show");
+    if (what != "roles" && what != "groups" && what != "features" && what != "rules")
+        return usage_error("expected roles, groups, features or rules, found " + quoted_bounded(what), "show");
     Store store;
     if (!open_store(args, store))
         return kExitError;
@@ -148,7 +168,7 @@ int cmd_show(int argc, char **argv)
         return show_roles(args, store);
     if (what == "groups")
         return show_groups(store);
-    return show_features(args, store);
+    return show_for_user(args, store, what == "features");
 }
 
 } // namespace policy

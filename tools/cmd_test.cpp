@@ -24,19 +24,13 @@ const char kTestUsage[] =
     "\n"
     "  line:  USER EXPECT [mask=MASK] [chmode|no-chmode] [[MODE PATH]] COMMAND\n"
     "  EXPECT: permit, invalid, deny, vsan, vlan, interface, vrf (or 1, 2, 4, 8, 16, 32, 64)\n"
+    "  Lines beginning with # or ! are comments. Command words may be abbreviated as in the\n"
+    "  shell; an ambiguous abbreviation or an unreadable interface name is an error of the line.\n"
     "\n"
-    "%s"
+    "%s%s"
     "  --explain         name the stage, role and rule that decided each line\n"
     "  --failures-only   print only the lines whose decision did not match\n"
     "  --json            print a JSON object\n";
-
-struct CaseResult {
-    const PolicyCase *c = nullptr;
-    std::string file;
-    Request request;
-    Reply reply;
-    bool ran = false;
-};
 
 } // namespace
 
@@ -44,11 +38,11 @@ int cmd_test(int argc, char **argv)
 {
     Args args;
     std::string error;
-    const auto options = with_store({{"explain", false}, {"json", false}, {"failures-only", false}});
+    const auto options = with_session({{"explain", false}, {"json", false}, {"failures-only", false}});
     if (!parse_args(argc, argv, 2, options, args, error))
         return usage_error(error, "test");
     if (args.has("help")) {
-        print_usage(kTestUsage);
+        print_session_usage(kTestUsage);
         return kExitOk;
     }
     if (args.positional.empty())
@@ -68,12 +62,6 @@ int cmd_test(int argc, char **argv)
                 bad = true;
             }
     }
-    if (bad)
-        return kExitError;
-    Store store;
-    if (!open_store(args, store))
-        return kExitError;
-
     // One session per user, in the order users first appear; results in file order.
     std::vector<CaseResult> results;
     std::map<std::string, std::vector<size_t>> by_user;
@@ -83,13 +71,28 @@ int cmd_test(int argc, char **argv)
             CaseResult r;
             r.c = &c;
             r.file = args.positional[f];
-            r.request = command_request(c.mode, c.command, c.mask, c.chmode, explain);
+            std::string problem = user_name_problem(c.user);
+            std::optional<Request> req;
+            if (problem.empty())
+                req = make_command_request(c.mode, c.command, c.mask, c.chmode, explain, problem);
+            if (!req) {
+                std::fprintf(stderr, "%s:%d: error: %s\n", r.file.c_str(), c.line, problem.c_str());
+                bad = true;
+                continue;
+            }
+            r.request = std::move(*req);
             if (by_user.count(c.user) == 0)
                 users.push_back(c.user);
             by_user[c.user].push_back(results.size());
             results.push_back(std::move(r));
         }
     }
+    if (bad)
+        return kExitError;
+    Store store;
+    if (!open_store(args, store))
+        return kExitError;
+
     bool session_failed = false;
     for (const std::string &user : users) {
         std::vector<Request> requests;
@@ -101,6 +104,10 @@ int cmd_test(int argc, char **argv)
             session_failed = true;
             continue;
         }
+        if (!accept_session_user(user, s, args)) {
+            session_failed = true;
+            continue;
+        }
         const std::vector<size_t> &indexes = by_user[user];
         for (size_t k = 0; k < indexes.size(); ++k) {
             results[indexes[k]].reply = s.replies[k];
@@ -108,46 +115,11 @@ int cmd_test(int argc, char **argv)
         }
     }
 
-    size_t passed = 0, failed = 0;
-    std::string json_results;
-    size_t where_width = 0;
-    for (const CaseResult &r : results)
-        where_width = std::max(where_width, r.file.size() + 1 + std::to_string(r.c->line).size());
-    for (const CaseResult &r : results) {
-        const bool ok = r.ran && r.reply.code == r.c->expected;
-        ok ? ++passed : ++failed;
-        if (json) {
-            std::string obj = r.ran ? json_reply(r.c->user, r.request, r.reply, explain)
-                                    : "{\"user\":" + json_string(r.c->user) + ",\"error\":\"session set-up failed\"}";
-            obj.pop_back(); // the closing brace: the line's own fields follow
-            obj += ",\"file\":" + json_string(r.file) + ",\"line\":" + std::to_string(r.c->line) +
-                   ",\"expected\":" + json_string(decision_name(r.c->expected)) +
-                   ",\"ok\":" + (ok ? "true" : "false") + "}";
-            json_results += (json_results.empty() ? "" : ",\n ") + obj;
-            continue;
-        }
-        if (ok && args.has("failures-only"))
-            continue;
-        std::string where = r.file + ":" + std::to_string(r.c->line);
-        where.resize(where_width, ' ');
-        if (!r.ran) {
-            std::printf("FAIL  %s  %s: %s -- no decision: the session could not be set up\n", where.c_str(),
-                        r.c->user.c_str(), describe_command(r.c->mode, r.c->command).c_str());
-            continue;
-        }
-        std::string line = decision_line(r.reply.code, r.c->user, r.request, r.reply);
-        if (!ok)
-            line += " (expected " + std::string(decision_name(r.c->expected)) + ")";
-        std::printf("%s  %s  %s\n%s", ok ? "ok  " : "FAIL", where.c_str(), line.c_str(),
-                    detail_lines(r.reply, explain).c_str());
-    }
-    if (json)
-        std::printf("{\"results\":[%s],\n \"passed\":%zu,\"failed\":%zu}\n", json_results.c_str(), passed, failed);
-    else
-        std::printf("policy: %zu passed, %zu failed\n", passed, failed);
+    const TestSummary summary = summarise_test(results);
+    std::fputs(render_test(results, summary, explain, json, args.has("failures-only")).c_str(), stdout);
     if (session_failed)
         return kExitError;
-    return failed == 0 ? kExitOk : kExitRefused;
+    return summary.failed == 0 ? kExitOk : kExitRefused;
 }
 
 } // namespace policy

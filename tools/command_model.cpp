@@ -1,5 +1,6 @@
 #include "command_model.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -147,8 +148,8 @@ std::optional<ModePath> parse_mode_path(std::string_view text, TextError &error)
             const char *after = expand_config_keyword(step.c_str(), &kind);
             if (after == nullptr || *after != '\0') {
                 error = {offset + lead, "a mode path begins with a configure command (config t, configure session "
-                                        "NAME, configure sync), found '" +
-                                            step + "'"};
+                                        "NAME, configure sync), found " +
+                                            quoted_bounded(step)};
                 return std::nullopt;
             }
             mode.kind = kind == CLI_CONFIG_MODE_SESSION ? ConfigKind::Session
@@ -318,77 +319,172 @@ uint32_t user_mode_bits(const ModePath &mode) noexcept
 
 namespace {
 
-struct HelpContext {
-    std::string_view where; // "exec", "config", or the first word of the sub-mode step
-    std::string_view after; // the word before the one being completed; "" for the first word
+// The words the model knows, by where they may be typed: `where` is "exec", "config", the
+// first word of the sub-mode's step, or "*" for every mode; `after` is the word before
+// ("" for the first word of a command). The first match in table order applies. These
+// lists serve both the shell's online help (the words that may come next) and the
+// expansion of abbreviated words.
+struct WordContext {
+    std::string_view where;
+    std::string_view after;
     std::vector<std::string_view> words;
 };
 
-const std::vector<HelpContext> &help_table()
+const std::vector<WordContext> &word_table()
 {
-    static const std::vector<HelpContext> table = {
-        {"exec", "", {"show", "configure", "copy", "clear", "debug", "ping", "traceroute", "reload", "install",
-                      "terminal", "dir", "write", "exit"}},
-        {"config", "", {"interface", "vlan", "vrf", "router", "ip", "ipv6", "username", "role", "feature", "vsan",
-                        "zone", "hostname", "snmp-server", "logging", "spanning-tree", "no", "end", "exit"}},
-        {"interface", "", {"shutdown", "no", "description", "switchport", "ip", "channel-group", "speed", "mtu",
-                           "vrf", "service-policy", "exit"}},
-        {"vlan", "", {"name", "state", "shutdown", "exit"}},
-        {"router", "", {"router-id", "neighbor", "address-family", "log-neighbor-changes", "exit"}},
-        {"vrf", "", {"ip", "address-family", "description", "exit"}},
+    static const std::vector<WordContext> table = {
+        {"exec", "", {"show", "configure", "copy", "clear", "debug", "ping", "ping6", "traceroute", "traceroute6",
+                      "reload", "install", "terminal", "dir", "cd", "sleep", "telnet", "ssh", "ssh6", "where", "pwd",
+                      "write", "exit", "end"}},
+        {"config", "", {"interface", "vlan", "vrf", "router", "ip", "ipv6", "mac", "arp", "username", "role",
+                        "feature", "vsan", "zone", "zoneset", "hostname", "snmp-server", "logging", "spanning-tree",
+                        "class-map", "policy-map", "route-map", "line", "key", "port-profile", "monitor", "vdc",
+                        "system", "commit", "verify", "abort", "show", "no", "end", "exit"}},
+        {"interface", "", {"shutdown", "no", "description", "switchport", "ip", "ipv6", "channel-group", "speed",
+                           "mtu", "vrf", "service-policy", "show", "exit", "end"}},
+        {"vlan", "", {"name", "state", "shutdown", "no", "show", "exit", "end"}},
+        {"router", "", {"router-id", "neighbor", "address-family", "log-neighbor-changes", "no", "show", "exit",
+                        "end"}},
+        {"vrf", "", {"ip", "address-family", "description", "no", "show", "exit", "end"}},
         {"*", "show", {"running-config", "startup-config", "interface", "vlan", "vrf", "ip", "ipv6", "version",
-                       "users", "role", "zone", "vsan", "logging", "spanning-tree", "bgp"}},
+                       "users", "role", "zone", "vsan", "logging", "spanning-tree", "bgp", "clock", "feature",
+                       "module"}},
+        {"*", "copy", {"running-config", "startup-config"}},
         {"*", "clear", {"ip", "ipv6", "counters", "logging", "spanning-tree", "zone"}},
         {"*", "debug", {"ip", "aclmgr", "spanning-tree", "sme"}},
         {"config", "ip", {"route", "access-list", "arp", "nat", "igmp", "msdp", "tcp"}},
         {"interface", "ip", {"address", "access-group", "port", "router"}},
+        {"interface", "switchport", {"mode", "access", "trunk"}},
+        {"interface", "trunk", {"allowed", "native"}},
+        {"interface", "allowed", {"vlan"}},
         {"exec", "configure", {"terminal", "session", "sync"}},
-        {"*", "no", {"shutdown", "ip", "interface", "vlan", "description", "username", "feature"}},
     };
     return table;
+}
+
+// Where the command is typed: "exec", "config", or the first word of the sub-mode's step.
+std::string_view mode_where(const ModePath &mode)
+{
+    if (!mode.in_config())
+        return "exec";
+    if (!mode.steps.empty()) {
+        const std::vector<Word> step = split_words(mode.steps.back());
+        if (!step.empty())
+            return step[0].text;
+    }
+    return "config";
+}
+
+// The words that may follow `before` (the words typed so far, in full); null when the model
+// knows none. After a leading "no" the command's first words follow again.
+const std::vector<std::string_view> *next_words(std::string_view where, const std::vector<std::string_view> &before)
+{
+    std::string_view after;
+    if (!before.empty() && !(before.size() == 1 && before[0] == "no"))
+        after = before.back();
+    for (const WordContext &ctx : word_table())
+        if (ctx.after == after && (ctx.where == "*" || ctx.where == where))
+            return &ctx.words;
+    return nullptr;
 }
 
 } // namespace
 
 std::vector<std::string> help_candidates(const ModePath &mode, std::string_view line)
 {
-    // The words already typed and the part of the word being typed.
+    // The words typed in full and the part of the word being typed.
     std::string_view partial;
-    std::vector<Word> words = split_words(line);
+    std::string_view typed = line;
+    const std::vector<Word> words = split_words(line);
     if (!line.empty() && !is_blank(line.back()) && !words.empty()) {
         partial = words.back().text;
-        words.pop_back();
+        typed = line.substr(0, static_cast<size_t>(words.back().column - 1));
     }
-    std::string_view where = "exec";
-    if (mode.in_config()) {
-        where = "config";
-        if (!mode.steps.empty()) {
-            const std::vector<Word> step = split_words(mode.steps.back());
-            if (!step.empty())
-                where = step[0].text;
-        }
+    // The mode path and the completed words as the shell holds them, abbreviations
+    // expanded; each word must be one the model knows where it stands.
+    std::string error;
+    const std::optional<ModePath> full_mode = expand_mode_path(mode, error);
+    if (!full_mode)
+        return {};
+    const std::optional<std::string> expanded = expand_command(*full_mode, typed, error);
+    if (!expanded)
+        return {};
+    const std::string_view where = mode_where(*full_mode);
+    std::vector<std::string_view> before;
+    for (const Word &w : split_words(*expanded)) {
+        const std::vector<std::string_view> *known = next_words(where, before);
+        if (known == nullptr || std::find(known->begin(), known->end(), w.text) == known->end())
+            return {};
+        before.push_back(w.text);
     }
-    const std::string_view after = words.empty() ? std::string_view() : words.back().text;
     std::vector<std::string> out;
-    for (const HelpContext &ctx : help_table()) {
-        if (ctx.after != after || (ctx.where != "*" && ctx.where != where))
-            continue;
-        for (std::string_view word : ctx.words)
+    if (const std::vector<std::string_view> *candidates = next_words(where, before))
+        for (std::string_view word : *candidates)
             if (begins_with(word, partial))
                 out.emplace_back(word);
-        break;
-    }
     return out;
 }
 
 std::optional<std::string> expand_command(const ModePath &mode, std::string_view command, std::string &error,
                                           std::vector<std::pair<std::string, std::string>> *expansions)
 {
-    // No abbreviation table yet: the command is handed on as typed.
-    (void)mode;
-    (void)error;
-    (void)expansions;
-    return std::string(command);
+    const std::string_view where = mode_where(mode);
+    const std::vector<Word> words = split_words(command);
+    std::vector<std::string_view> before;
+    std::string out;
+    size_t copied = 0; // the part of the command already in out
+    for (const Word &w : words) {
+        const std::vector<std::string_view> *candidates = next_words(where, before);
+        if (candidates == nullptr || w.text[0] == '|' || w.text[0] == '>')
+            break; // from here on the words are the command's own arguments
+        std::vector<std::string_view> matches;
+        bool exact = false;
+        for (std::string_view c : *candidates) {
+            if (c == w.text) {
+                exact = true;
+                break;
+            }
+            if (begins_with(c, w.text))
+                matches.push_back(c);
+        }
+        if (exact) {
+            before.push_back(w.text);
+            continue;
+        }
+        if (matches.empty())
+            break; // not a word the model knows: handed on as typed
+        if (matches.size() > 1) {
+            std::string names;
+            for (std::string_view m : matches)
+                names += (names.empty() ? "" : ", ") + std::string(m);
+            error = "ambiguous command word '" + std::string(w.text) + "': it may be " + names;
+            return std::nullopt;
+        }
+        const size_t at = static_cast<size_t>(w.column - 1);
+        out.append(command.substr(copied, at - copied));
+        out.append(matches[0]);
+        copied = at + w.text.size();
+        if (expansions != nullptr)
+            expansions->emplace_back(std::string(w.text), std::string(matches[0]));
+        before.push_back(matches[0]);
+    }
+    out.append(command.substr(copied));
+    return out;
+}
+
+std::optional<ModePath> expand_mode_path(const ModePath &mode, std::string &error,
+                                         std::vector<std::pair<std::string, std::string>> *expansions)
+{
+    ModePath out;
+    out.kind = mode.kind;
+    out.configure = mode.configure;
+    for (const std::string &step : mode.steps) {
+        std::optional<std::string> expanded = expand_command(out, step, error, expansions);
+        if (!expanded)
+            return std::nullopt;
+        out.steps.push_back(std::move(*expanded));
+    }
+    return out;
 }
 
 } // namespace policy

@@ -102,17 +102,28 @@ CommandModel model_command(const ModePath &mode, std::string_view command);
 
 // The command as the shell hands it to the library: every word of the command model's known
 // words typed as an unambiguous abbreviation is replaced by the full word ("show run" ->
-// "show running-config"). nullopt, with error saying which word, when a word abbreviates
-// more than one known word. When expansions is given, each replacement made is appended to
-// it as (typed, full).
+// "show running-config"). The known words depend on the mode and the word before (see the
+// word table in command_model.cpp); a word typed in full is kept even when it also begins a
+// longer one ("ping" beside "ping6"). From the first word the model does not know on (an
+// argument such as an interface name or a number), and from a "|" or ">" on, the words are
+// handed on as typed. nullopt, with error naming the word and its candidates, when a word
+// abbreviates more than one known word. When expansions is given, each replacement made is
+// appended to it as (typed, full).
 std::optional<std::string> expand_command(const ModePath &mode, std::string_view command, std::string &error,
                                           std::vector<std::pair<std::string, std::string>> *expansions = nullptr);
+
+// The mode path as the shell holds it: each sub-mode step expanded as expand_command
+// expands a command typed in the mode before it (the configure step is left as typed: the
+// library reads its abbreviations itself).
+std::optional<ModePath> expand_mode_path(const ModePath &mode, std::string &error,
+                                         std::vector<std::pair<std::string, std::string>> *expansions = nullptr);
 
 // Mode bits of the user's static-role mask in this mode.
 uint32_t user_mode_bits(const ModePath &mode) noexcept;
 
-// Help candidates of the model for a partly typed line: the words that may come next,
-// filtered by the part of the last word typed so far. Empty when the model knows none.
+// Help candidates of the model for a partly typed line (the shell's "?"): the words that may
+// come next, filtered by the part of the last word typed so far; the words typed in full may
+// be abbreviations. Empty when the model knows none.
 std::vector<std::string> help_candidates(const ModePath &mode, std::string_view line);
 
 // Model constants.

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 
+#include "command_model.hpp"
 #include "interface_names.hpp"
 #include "text.hpp"
 
@@ -19,7 +20,34 @@ std::string Diagnostic::format() const
         if (pos.column > 0)
             where += ":" + std::to_string(pos.column);
     }
-    return where + ": error: " + message;
+    return where + (warning ? ": warning: " : ": error: ") + message;
+}
+
+std::string format_diagnostics(const std::vector<Diagnostic> &diagnostics)
+{
+    constexpr size_t kLinesNamed = 8;
+    std::map<std::pair<std::string, std::string>, std::vector<size_t>> same; // (file, message) -> indexes
+    for (size_t i = 0; i < diagnostics.size(); ++i)
+        same[{diagnostics[i].file, (diagnostics[i].warning ? "w" : "e") + diagnostics[i].message}].push_back(i);
+    std::string out;
+    for (size_t i = 0; i < diagnostics.size(); ++i) {
+        const Diagnostic &d = diagnostics[i];
+        const std::vector<size_t> &all = same[{d.file, (d.warning ? "w" : "e") + d.message}];
+        if (all.front() != i)
+            continue;
+        out += d.format() + "\n";
+        if (all.size() == 1)
+            continue;
+        std::string lines;
+        for (size_t k = 1; k < all.size() && k <= kLinesNamed; ++k)
+            lines += (k > 1 ? ", " : "") + std::to_string(diagnostics[all[k]].pos.line);
+        if (all.size() - 1 > kLinesNamed)
+            lines += ", ...";
+        out += d.file + ": note: the same " + (d.warning ? "warning" : "error") + " " +
+               std::to_string(all.size() - 1) + " more time" + (all.size() > 2 ? "s" : "") + " (line" +
+               (all.size() > 2 ? "s " : " ") + lines + ")\n";
+    }
+    return out;
 }
 
 bool is_builtin_system_role(std::string_view name) noexcept
@@ -39,6 +67,10 @@ constexpr uint32_t kMaxRuleId = 2147483647u; // rule ids are shown as signed num
 constexpr uint32_t kMinVlan = 1, kMaxVlan = 4094;
 constexpr uint32_t kMinVsan = 1, kMaxVsan = 4094;
 constexpr size_t kMaxOidSubids = 32;
+// Access-scope words that the library matches as the whole feature of that name rather than
+// as a command word.
+constexpr std::string_view kScopeFeatureNames[] = {"sme", "sme-stg-admin", "sme-kmc-admin", "sme-recovery-officer",
+                                                   "vsan-assign-intf"};
 
 bool is_name_char(char c) noexcept
 {
@@ -73,7 +105,20 @@ bool is_predefined_role(const std::string &name) noexcept
 
 std::string quoted(std::string_view s)
 {
-    return "'" + std::string(s) + "'";
+    return quoted_bounded(s);
+}
+
+// Comments take a whole line: a word that begins like a comment after a statement gets a hint.
+std::string comment_hint(std::string_view word)
+{
+    if (!word.empty() && (word[0] == '!' || word[0] == '#'))
+        return " (a comment takes a whole line: begin the line with ! or #)";
+    return {};
+}
+
+std::string unexpected(std::string_view word, std::string_view after)
+{
+    return "unexpected " + quoted(word) + " after " + std::string(after) + comment_hint(word);
 }
 
 std::string line_ref(const SourcePos &pos)
@@ -154,6 +199,12 @@ private:
     {
         result_.errors.push_back({file_, {line_, column}, std::move(message)});
     }
+    void warning(int column, std::string message)
+    {
+        Diagnostic d{file_, {line_, column}, std::move(message)};
+        d.warning = true;
+        result_.warnings.push_back(std::move(d));
+    }
     void error_at(const SourcePos &pos, std::string message)
     {
         result_.errors.push_back({file_, pos, std::move(message)});
@@ -180,7 +231,7 @@ private:
             username_statement(words);
         } else if (keyword == "exit") {
             if (words.size() > 1)
-                error(words[1].column, "unexpected " + quoted(words[1].text) + " after 'exit'");
+                error(words[1].column, unexpected(words[1].text, "'exit'"));
             block_ = Block::None;
         } else if (block_ == Block::Role) {
             role_body(line, words);
@@ -214,7 +265,7 @@ private:
                 return;
             }
             if (w.size() > 4) {
-                error(w[4].column, "unexpected " + quoted(w[4].text) + " after the feature-group name");
+                error(w[4].column, unexpected(w[4].text, "the feature-group name"));
                 return;
             }
             open_group(w[3]);
@@ -229,7 +280,7 @@ private:
             return;
         }
         if (w.size() > 3) {
-            error(w[3].column, "unexpected " + quoted(w[3].text) + " after the role name");
+            error(w[3].column, unexpected(w[3].text, "the role name"));
             return;
         }
         open_role(w[2]);
@@ -313,7 +364,7 @@ private:
             return;
         }
         if (w.size() > 2) {
-            error(w[2].column, "unexpected " + quoted(w[2].text) + " after the feature name");
+            error(w[2].column, unexpected(w[2].text, "the feature name"));
             return;
         }
         const std::string name(w[1].text);
@@ -400,7 +451,7 @@ private:
             return;
         }
         if (w.size() > 3) {
-            error(w[3].column, "unexpected " + quoted(w[3].text) + " after 'policy deny'");
+            error(w[3].column, unexpected(w[3].text, "'policy deny'"));
             return;
         }
         role.restricted |= kind_of(w[0].text);
@@ -545,7 +596,7 @@ private:
     bool no_more(const std::vector<Word> &w, size_t i, std::string_view after)
     {
         if (w.size() > i) {
-            error(w[i].column, "unexpected " + quoted(w[i].text) + " after " + std::string(after));
+            error(w[i].column, unexpected(w[i].text, after));
             return false;
         }
         return true;
@@ -610,6 +661,14 @@ private:
         }
         const std::string_view pattern = rest_of_line(line, w[4]);
         rule.text_pos = {line_, w[4].column};
+        for (size_t i = 4; i < w.size(); ++i) {
+            if (w[i].text[0] == '!' || w[i].text[0] == '#') {
+                error(w[i].column, "a command pattern cannot hold a word beginning with '" +
+                                       std::string(1, w[i].text[0]) +
+                                       "': a comment takes a whole line (begin the line with ! or #)");
+                return false;
+            }
+        }
         if (pattern.size() > kMaxRuleText) {
             error(w[4].column, "the command pattern is longer than 128 characters");
             return false;
@@ -644,7 +703,47 @@ private:
             return false;
         }
         set_text(rule, w[5].text);
+        warn_about_scope_word(w[3].text, w[5], rule);
         return true;
+    }
+
+    // An access-scope rule names a command word, not a feature: warn when the word is not
+    // one that the command model knows where the scope puts it (the rule then matches only
+    // commands whose word begins with it), and when it is also a catalogue feature's name.
+    void warn_about_scope_word(std::string_view scope, const Word &word, const RuleDef &rule)
+    {
+        const std::string name(word.text);
+        for (std::string_view whole : kScopeFeatureNames)
+            if (name == whole)
+                return; // the library matches these as the whole feature
+        ModePath exec;
+        ModePath config;
+        config.kind = ConfigKind::Terminal;
+        config.configure = "config t";
+        const bool in_config = scope == "config";
+        const std::string before = scope == "exec" || in_config ? "" : std::string(scope) + " ";
+        const std::vector<std::string> known = help_candidates(in_config ? config : exec, before);
+        bool fits = false;
+        std::string near;
+        for (const std::string &k : known) {
+            fits = fits || k.compare(0, name.size(), name) == 0;
+            if (name.compare(0, k.size(), k) == 0 && k.size() > near.size())
+                near = k;
+        }
+        const std::string where = in_config ? "a configuration command" : before.empty() ? "an exec command"
+                                                                          : "'" + before + "...'";
+        if (!fits)
+            warning(word.column, quoted(name) + " is not a word the command model knows as the first word of " +
+                                     where + ": the rule matches only commands whose word begins with " + quoted(name) +
+                                     (near.empty() ? std::string() : " (did you mean " + quoted(near) + "?)"));
+        static const bool catalogue_ready = (set_component_index_tables(), true);
+        (void)catalogue_ready;
+        if (name.size() <= COMP_NAME_MAX_LEN && cli_role_is_valid_component(name.c_str()) != 0)
+            warning(word.column, quoted(name) + " is also the name of a catalogue feature, but an access-scope rule "
+                                                "names the command word: it matches commands beginning with " +
+                                     quoted(name) + ", not the feature's commands; for the feature write a rule '" +
+                                     (rule.perm == ROLE_RULE_PERMIT ? "permit " : "deny ") +
+                                     (scope == "show" ? "read" : "read-write") + " feature " + name + "'");
     }
 
     // ---- username NAME [role ROLE] ----
@@ -673,7 +772,7 @@ private:
             return;
         }
         if (w.size() > 4) {
-            error(w[4].column, "unexpected " + quoted(w[4].text) + " after the role name (one role a line)");
+            error(w[4].column, unexpected(w[4].text, "the role name (one role a line)"));
             return;
         }
         auto it = user_index_.find(name);

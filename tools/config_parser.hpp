@@ -1,6 +1,6 @@
 // The role configuration language: one statement a line, in the switch's own style.
 //
-//   ! a comment (also #); blank lines and indentation are free
+//   ! a comment (also #): a whole line; blank lines and indentation are free
 //   role feature-group name L2          a feature group; the lines below add features
 //     feature vlan
 //   role name netops                    a role; the lines below describe it
@@ -14,6 +14,11 @@
 //     vrf policy deny                   then: permit vrf red
 //     vsan policy deny                  then: permit vsan 1-5
 //   username alice role netops          a user and one of its roles
+//
+// A comment takes a whole line: a "!" or "#" word after a statement is not a comment (in a
+// command pattern it is an error, elsewhere an unexpected word; both say so). Access-scope
+// rules whose word the command model does not know where the scope puts it, or whose word
+// is a catalogue feature's name, compile with a warning.
 //
 // A top-level statement (role, username) or "exit" ends the block above it. Naming a role
 // or group again goes on with it. Every error names the file, line and column and says what
@@ -32,13 +37,19 @@ struct Diagnostic {
     std::string file;
     SourcePos pos;
     std::string message;
-    // "file:line:column: error: message"
+    bool warning = false;
+    // "file:line:column: error: message" ("warning:" for a warning)
     std::string format() const;
 };
+
+// The diagnostics, one a line; one that repeats the message of an earlier one in the same
+// file is not printed again: the first carries a note with the count and the lines.
+std::string format_diagnostics(const std::vector<Diagnostic> &diagnostics);
 
 struct ParseResult {
     Config config; // complete only when errors is empty
     std::vector<Diagnostic> errors;
+    std::vector<Diagnostic> warnings; // the configuration compiles, but probably not as meant
     bool ok() const noexcept { return errors.empty(); }
 };
 

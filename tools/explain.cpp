@@ -179,6 +179,24 @@ void summarise_rules(const ParsedTrace &trace, int code, Explanation &ex)
     ex.summary = s;
 }
 
+// The user's static roles for a message: "network-operator, vdc-admin", or "none".
+std::string static_role_text(const std::vector<std::string> &names)
+{
+    std::string out;
+    for (const std::string &n : names)
+        out += (out.empty() ? "" : ", ") + n;
+    return out.empty() ? "none" : out;
+}
+
+// The static stage's refusal of the read-only configuration displays: a user whose static
+// role bits are exactly an operator's is never granted them by the static roles.
+bool withholds_config_display(uint32_t user_static_role, std::string_view command) noexcept
+{
+    const uint32_t role_bits = user_static_role & 0x00600FFFu;
+    return (role_bits == 0x2F || role_bits == 0x26) &&
+           (begins_with(command, "show running-config") || begins_with(command, "show startup-config"));
+}
+
 } // namespace
 
 ParsedTrace parse_trace(std::string_view trace)
@@ -224,12 +242,13 @@ ParsedTrace parse_trace(std::string_view trace)
 }
 
 Explanation explain_check(const ParsedTrace &trace, const role_list_t *roles, int code, std::string_view command,
-                          uint32_t user_static_role)
+                          uint32_t user_static_role, const std::vector<std::string> &static_roles)
 {
     Explanation ex;
     ex.available = true;
     char mask[16];
     std::snprintf(mask, sizeof mask, "0x%08x", user_static_role);
+    const std::string held = static_role_text(static_roles);
     if (trace.mode_deny) {
         ex.stage = "mode";
         ex.summary = "not valid in the current mode or on this supervisor (user mask " + std::string(mask) + ")";
@@ -238,13 +257,15 @@ Explanation explain_check(const ParsedTrace &trace, const role_list_t *roles, in
         ex.summary = "the command's CLI type is not one of the user's (user mask " + std::string(mask) + ")";
     } else if (trace.static_permit) {
         ex.stage = "static-role";
-        ex.summary = "granted by the user's static roles without rules (user mask " + std::string(mask) + ")";
+        ex.summary = "granted without rules by the static role" + std::string(static_roles.size() > 1 ? "s " : " ") +
+                     held + " (user mask " + std::string(mask) + ")";
     } else if (trace.terminal_deny) {
         ex.stage = "terminal-deny";
         ex.summary = trace.admin_only    ? "admin-only command: network-admin and vdc-admin only; no rule is read"
                      : trace.global_only ? "global command: network-admin and network-operator only, in the default "
                                            "VDC; no rule is read"
                                          : "refused by the static roles before any rule is read";
+        ex.summary += " (the user's static roles: " + held + ")";
     } else if (trace.rule_stage_done) {
         ex.stage = "rules";
         if (!attribute_rules(trace, roles, code, ex)) {
@@ -254,6 +275,18 @@ Explanation explain_check(const ParsedTrace &trace, const role_list_t *roles, in
             return ex;
         }
         summarise_rules(trace, code, ex);
+        if (withholds_config_display(user_static_role, command)) {
+            // The static stage refused its grant: an operator's static role never covers the
+            // configuration displays, so only the rules can permit them.
+            const std::string note = "the static role " + held +
+                                     " does not grant show running-config or show startup-config to an operator";
+            if (code == CLI_PERM_PERMIT) {
+                ex.summary = note + "; " + ex.summary;
+            } else {
+                ex.stage = "static-role";
+                ex.summary = note + ", and no rule permits it: " + ex.summary.substr(ex.summary.find(':') + 2);
+            }
+        }
     } else if (code == CLI_PERM_PERMIT) {
         const bool exit_word = command == "exit" || command == "end";
         ex.stage = exit_word ? "exit" : "always";

@@ -57,7 +57,9 @@ struct RoleOutcome {
 
 struct Explanation {
     bool available = false;
-    // "exit", "mode", "cli-type", "static-role", "terminal-deny", "always", "rules"
+    // "exit", "mode", "cli-type", "static-role", "terminal-deny", "always", "rules"; "static-role"
+    // also when the static stage withheld the read-only configuration displays from an
+    // operator and no rule gave them back
     std::string stage;
     std::string summary; // one line
     int decided = -1;    // index into roles of the role that decided, -1 when none did
@@ -65,9 +67,12 @@ struct Explanation {
 };
 
 // The explanation of a check with result code over the given roles (the check's
-// cli_role_list; null counts as no roles). command is the typed command or merged help line.
+// cli_role_list; null counts as no roles). command is the command or merged help line as the
+// library got it; static_roles are the user's static (predefined) roles, named wherever the
+// static stage decided: its grant, its refusal of the read-only configuration displays to an
+// operator, and the terminal deny.
 Explanation explain_check(const ParsedTrace &trace, const role_list_t *roles, int code, std::string_view command,
-                          uint32_t user_static_role);
+                          uint32_t user_static_role, const std::vector<std::string> &static_roles = {});
 
 // Name of a result code: permit, invalid, deny, vsan, vlan, interface, vrf.
 const char *decision_name(int code) noexcept;

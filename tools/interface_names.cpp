@@ -42,7 +42,7 @@ std::optional<std::string_view> expand_type(std::string_view word, std::string *
     if (matches == 1)
         return found;
     if (error != nullptr)
-        *error = matches == 0 ? "unknown interface type '" + std::string(word) + "'"
+        *error = matches == 0 ? "unknown interface type " + quoted_bounded(word)
                               : "interface type '" + std::string(word) + "' is ambiguous";
     return std::nullopt;
 }
@@ -92,10 +92,14 @@ std::optional<std::string> canonical_interface_text(std::string_view text, std::
             continue;
         }
         char c = text[i];
-        if (c == '-' && i + 1 < text.size() && std::isalpha(static_cast<unsigned char>(text[i + 1]))) {
+        if (c == '-') {
+            // "ethernet1/1-8", "ethernet1/1 - 8", "fc1/1 - fc2/4": blanks around the dash are free.
+            size_t next = i + 1;
+            while (next < text.size() && is_blank(text[next]))
+                ++next;
             out.push_back('-');
-            ++i;
-            expect_name = true;
+            i = next;
+            expect_name = next < text.size() && std::isalpha(static_cast<unsigned char>(text[next]));
             continue;
         }
         if (is_blank(c)) {
@@ -121,7 +125,7 @@ std::optional<role_intf_range_t> parse_interface_range(std::string_view text, st
     role_intf_range_t range{};
     if (if_index_parse_range(canonical->c_str(), &range) != 0) {
         if (error != nullptr)
-            *error = "'" + std::string(trim(text)) + "' is not an interface or interface range";
+            *error = quoted_bounded(trim(text)) + " is not an interface or interface range";
         return std::nullopt;
     }
     return range;

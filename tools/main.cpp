@@ -18,7 +18,7 @@ const char kMainUsage[] =
     "  compile   compile a role configuration into a role store\n"
     "  check     decide command lines for a user\n"
     "  help      filter online-help entries of a partly typed line for a user\n"
-    "  show      list the store's roles or feature groups, or a user's feature grades\n"
+    "  show      list the store's roles or feature groups, a user's feature grades or rules\n"
     "  test      run a policy test file and compare every decision with its expectation\n"
     "\n"
     "Run 'cli-policy <command> --help' for the options of a command.\n"

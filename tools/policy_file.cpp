@@ -28,8 +28,8 @@ bool parse_case(std::string_view line, int line_no, const std::string &file, Pol
     c.expected = decision_code(words[1].text);
     if (c.expected == 0)
         return fail(static_cast<size_t>(words[1].column - 1),
-                    "expected a decision (permit, invalid, deny, vsan, vlan, interface, vrf), found '" +
-                        std::string(words[1].text) + "'");
+                    "expected a decision (permit, invalid, deny, vsan, vlan, interface, vrf), found " +
+                        quoted_bounded(words[1].text));
     size_t i = 2;
     for (; i < words.size(); ++i) {
         const std::string_view w = words[i].text;

@@ -1,5 +1,6 @@
 #include "scope_table.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,6 +10,8 @@ namespace policy {
 namespace {
 
 constexpr uint32_t kMaxNumber = 4095; // what the VSAN set and the VLAN mask hold
+constexpr uint32_t kFirstId = 1, kLastId = 4094; // the VLANs and VSANs a command may name
+constexpr size_t kMaxListWords = 32;             // words one interface or number list may span
 
 bool is_list_fragment(std::string_view w) noexcept
 {
@@ -18,85 +21,156 @@ bool is_list_fragment(std::string_view w) noexcept
     return !w.empty();
 }
 
-// Reads a number list that starts at word i and may run over several words ("1-10, 20").
-size_t read_numbers(const std::vector<Word> &w, size_t i, std::vector<NumberRange> &out)
+bool is_digit(char c) noexcept
+{
+    return c >= '0' && c <= '9';
+}
+
+bool ends_scan(std::string_view word) noexcept
+{
+    return word[0] == '|' || word[0] == '>';
+}
+
+// The words [from, to) joined by single blanks.
+std::string join(const std::vector<Word> &w, size_t from, size_t to)
 {
     std::string text;
-    size_t j = i;
-    while (j < w.size() && is_list_fragment(w[j].text)) {
-        text += w[j].text;
-        ++j;
-    }
-    TextError ignored;
-    if (j > i && parse_number_list(text, 0, kMaxNumber, "number", out, ignored))
-        return j;
-    return i;
+    for (size_t k = from; k < to; ++k)
+        text += (k > from ? " " : "") + std::string(w[k].text);
+    return text;
 }
 
-// Reads interfaces from word i on: names and ranges, a type word apart from its number
-// ("ethernet 1/1"), commas inside or between words.
-size_t read_interfaces(const std::vector<Word> &w, size_t i, std::vector<role_intf_range_t> &out)
+// What the scanner reads: the scopes named so far, or why the command cannot be read.
+struct Scan {
+    ScopeSet named;
+    std::string error;
+};
+
+// Reads a number list that starts at word i and may run over several words ("1 - 10 , 20").
+// No list there names nothing; a list that cannot be read is an error of the command.
+size_t read_numbers(const std::vector<Word> &w, size_t i, std::string_view what, std::vector<NumberRange> &out,
+                    Scan &scan)
 {
-    while (i < w.size()) {
-        std::string_view word = w[i].text;
-        while (!word.empty() && word.front() == ',')
-            word.remove_prefix(1);
-        while (!word.empty() && word.back() == ',')
-            word.remove_suffix(1);
-        if (word.empty()) { // a lone comma
-            ++i;
-            continue;
-        }
+    size_t j = i;
+    while (j < w.size() && j - i < kMaxListWords && is_list_fragment(w[j].text))
+        ++j;
+    if (j == i)
+        return i;
+    const std::string text = join(w, i, j);
+    TextError err;
+    if (!parse_number_list(text, kFirstId, kLastId, what, out, err))
+        scan.error = std::string(what) + " list '" + text + "': " + err.message;
+    return j;
+}
+
+// Interface types that the switch knows but that name no interface scope (an SVI, a tunnel).
+bool is_unscoped_interface_type(std::string_view letters) noexcept
+{
+    std::string lower;
+    for (char c : letters)
+        lower.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+    return lower == "vlan" || lower == "tunnel";
+}
+
+// Whether the words from i on begin with what is meant as an interface name: a word with a
+// digit after its leading letters ("ethernet1/1", "foo1/1"), or a word of letters followed
+// by a number ("ethernet 1/1", "foo 1/1"). Other words ("brief", "status") name no interface.
+bool names_an_interface(const std::vector<Word> &w, size_t i) noexcept
+{
+    const std::string_view word = w[i].text;
+    size_t n = 0;
+    while (n < word.size() && ((word[n] >= 'a' && word[n] <= 'z') || (word[n] >= 'A' && word[n] <= 'Z') ||
+                               word[n] == '-'))
+        ++n;
+    if (n == 0 || is_unscoped_interface_type(word.substr(0, n)))
+        return false;
+    if (n < word.size())
+        return is_digit(word[n]);
+    return i + 1 < w.size() && is_digit(w[i + 1].text[0]);
+}
+
+// Reads interfaces from word i on: the longest run of words that reads as a list of
+// interfaces and ranges, blanks allowed anywhere between the parts ("ethernet 1/5 - 30",
+// "eth1/1, eth1/3"). A name that cannot be read is an error of the command.
+size_t read_interfaces(const std::vector<Word> &w, size_t i, Scan &scan)
+{
+    if (i >= w.size() || ends_scan(w[i].text) || !names_an_interface(w, i))
+        return i;
+    size_t end = i;
+    while (end < w.size() && end - i < kMaxListWords && !ends_scan(w[end].text))
+        ++end;
+    for (size_t to = end; to > i; --to) {
+        std::string text = join(w, i, to);
+        while (!text.empty() && (text.back() == ',' || is_blank(text.back())))
+            text.pop_back();
         std::vector<role_intf_range_t> ranges;
         TextError ignored;
-        if (parse_interface_list(word, ranges, ignored)) {
-            out.insert(out.end(), ranges.begin(), ranges.end());
-            ++i;
-            continue;
+        if (parse_interface_list(text, ranges, ignored)) {
+            scan.named.interfaces.insert(scan.named.interfaces.end(), ranges.begin(), ranges.end());
+            return to;
         }
-        if (i + 1 < w.size() && looks_like_interface_type(word)) {
-            std::string joined = std::string(word) + std::string(w[i + 1].text);
-            while (!joined.empty() && joined.back() == ',')
-                joined.pop_back();
-            if (parse_interface_list(joined, ranges, ignored)) {
-                out.insert(out.end(), ranges.begin(), ranges.end());
-                i += 2;
-                continue;
-            }
-        }
-        break;
     }
-    return i;
+    // Nothing reads: say why for the name as typed (with its number when apart from the type).
+    const size_t name_words = w[i].text.find_first_of("0123456789") == std::string_view::npos ? 2 : 1;
+    const std::string name = join(w, i, std::min(i + name_words, end));
+    std::string message;
+    TextError err;
+    std::vector<role_intf_range_t> ignored;
+    if (!parse_interface_list(name, ignored, err))
+        message = err.message;
+    scan.error = "interface '" + name + "': " + (message.empty() ? "not an interface or interface range" : message);
+    return end;
 }
 
-void scan_words(const std::vector<Word> &w, ScopeSet &named)
+void add_vrf(ScopeSet &named, std::string_view word)
+{
+    const std::string name(word);
+    if (std::find(named.vrfs.begin(), named.vrfs.end(), name) == named.vrfs.end())
+        named.vrfs.push_back(name);
+}
+
+// "vlan LIST", "vlan id LIST", and the trunk forms: "add LIST" and "remove LIST" name the
+// LIST; "all", "none" and "except LIST" set the membership of every VLAN and so name all of
+// them.
+size_t read_vlans(const std::vector<Word> &w, size_t i, Scan &scan)
+{
+    if (i >= w.size())
+        return i;
+    const std::string_view word = w[i].text;
+    if (word == "all" || word == "none" || word == "except") {
+        scan.named.vlans.push_back({kFirstId, kLastId});
+        if (word != "except")
+            return i + 1;
+        std::vector<NumberRange> excepted;
+        const size_t after = read_numbers(w, i + 1, "VLAN", excepted, scan);
+        if (after == i + 1 && scan.error.empty())
+            scan.error = "expected the VLANs after 'except'";
+        return after;
+    }
+    if (word == "id" || word == "add" || word == "remove")
+        ++i;
+    return read_numbers(w, i, "VLAN", scan.named.vlans, scan);
+}
+
+void scan_words(const std::vector<Word> &w, Scan &scan)
 {
     size_t i = 0;
-    while (i < w.size()) {
+    while (i < w.size() && scan.error.empty()) {
         const std::string_view word = w[i].text;
-        if (word[0] == '|' || word[0] == '>')
+        if (ends_scan(word))
             return;
         ++i;
         if (word == "interface") {
-            i = read_interfaces(w, i, named.interfaces);
+            i = read_interfaces(w, i, scan);
         } else if (word == "vlan") {
-            if (i < w.size() && (w[i].text == "id" || w[i].text == "add" || w[i].text == "remove"))
-                ++i;
-            i = read_numbers(w, i, named.vlans);
+            i = read_vlans(w, i, scan);
         } else if (word == "vsan") {
-            i = read_numbers(w, i, named.vsans);
+            i = read_numbers(w, i, "VSAN", scan.named.vsans, scan);
         } else if (word == "vrf") {
             if (i < w.size() && (w[i].text == "context" || w[i].text == "member"))
                 ++i;
-            if (i < w.size() && is_vrf_name(w[i].text)) {
-                const std::string name(w[i].text);
-                bool seen = false;
-                for (const std::string &v : named.vrfs)
-                    seen = seen || v == name;
-                if (!seen)
-                    named.vrfs.push_back(name);
-                ++i;
-            }
+            if (i < w.size() && is_vrf_name(w[i].text))
+                add_vrf(scan.named, w[i++].text);
         }
     }
 }
@@ -150,13 +224,25 @@ void add_vlans(uint8_t *mask, const std::vector<NumberRange> &ranges)
 
 } // namespace
 
+std::optional<ScopeSet> read_command_scope(const ModePath &mode, std::string_view command, std::string &error)
+{
+    Scan scan;
+    for (const std::string &step : mode.steps)
+        if (scan.error.empty())
+            scan_words(split_words(step), scan);
+    if (scan.error.empty())
+        scan_words(split_words(command), scan);
+    if (!scan.error.empty()) {
+        error = scan.error;
+        return std::nullopt;
+    }
+    return std::move(scan.named);
+}
+
 ScopeSet command_scope(const ModePath &mode, std::string_view command)
 {
-    ScopeSet named;
-    for (const std::string &step : mode.steps)
-        scan_words(split_words(step), named);
-    scan_words(split_words(command), named);
-    return named;
+    std::string ignored;
+    return read_command_scope(mode, command, ignored).value_or(ScopeSet());
 }
 
 AttrTable::AttrTable() noexcept

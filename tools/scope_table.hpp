@@ -3,14 +3,22 @@
 //
 // What a command names is read from the words of its mode path (after the configure step)
 // and of the command, up to a "|" or ">":
-//   interface NAME[, NAME ...]   interfaces and ranges (ethernet1/1, eth1/1-8, fc1/1, po5)
-//   vlan LIST                    VLANs (10, 1-10,20); "vlan id LIST", "vlan add|remove LIST"
+//   interface NAME[, NAME ...]   interfaces and ranges (ethernet1/1, eth1/1-8, fc1/1, po5),
+//                                blanks allowed between the parts ("ethernet1/5 - 30")
+//   vlan LIST                    VLANs (10, 1-10,20, "1 - 10 , 20"); "vlan id LIST",
+//                                "vlan add|remove LIST"; "vlan all|none|except LIST" set the
+//                                membership of every VLAN and name all of them
 //   vsan LIST                    VSANs
 //   vrf NAME                     a VRF; "vrf context NAME", "vrf member NAME"
 // So "shutdown" in the mode "config t ; interface ethernet1/1" names ethernet1/1, and
-// "switchport access vlan 10" names VLAN 10.
+// "switchport access vlan 10" names VLAN 10. A word after "interface" that is meant as an
+// interface name (letters then a digit, or a type word then a number) must read as one, and
+// a number list after "vlan" or "vsan" must be a list of 1-4094: otherwise the command line
+// is in error. "interface vlan10" and "interface tunnel1" name no interface scope.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "command_model.hpp"
@@ -18,7 +26,10 @@
 
 namespace policy {
 
-// The scopes that a command names.
+// The scopes that a command names; nullopt, with error saying which name, when a name in the
+// mode path or the command cannot be read.
+std::optional<ScopeSet> read_command_scope(const ModePath &mode, std::string_view command, std::string &error);
+// As read_command_scope, with nothing named when a name cannot be read.
 ScopeSet command_scope(const ModePath &mode, std::string_view command);
 
 // Owns a scope attribute table for one use: initialised on construction, released with the

@@ -6,10 +6,13 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "report.hpp"
 #include "scope_table.hpp"
 
 namespace policy {
@@ -114,7 +117,91 @@ bool get_explanation(WireIn &r, Explanation &ex)
     return true;
 }
 
-// ---- the child ----
+// ---- the store's users table ----
+
+constexpr size_t kMaxUsersTable = 16u << 20;
+constexpr size_t kMaxStoreFile = 64u << 20;
+
+// Reads a regular file whole, not through a symbolic link, of at most max bytes: 1 with its
+// bytes in out, 0 when it does not exist, -1 (errno set when the system refused) when it
+// cannot be read.
+int read_regular_file(const std::string &path, size_t max, std::string &out)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno == ENOENT ? 0 : -1;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= max;
+    if (!ok)
+        errno = EINVAL;
+    char buf[65536];
+    while (ok) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        out.append(buf, static_cast<size_t>(n));
+        ok = out.size() <= max;
+    }
+    ::close(fd);
+    return ok ? 1 : -1;
+}
+
+// The users table of the store.
+std::optional<std::string> read_users_table(const std::string &store, std::string &problem)
+{
+    const std::string path = store + "/users";
+    std::string text;
+    switch (read_regular_file(path, kMaxUsersTable, text)) {
+    case 1:
+        return text;
+    case 0:
+        problem = "the store " + store + " has no users table";
+        return std::nullopt;
+    }
+    problem = "cannot read " + path + " (a regular file of at most 16 MiB)";
+    return std::nullopt;
+}
+
+// Whether the users table lists the user, read as the role daemon client reads it: the
+// first line whose first field is the name gives the roles; "#" begins a comment. A line
+// that the client would refuse is named with its number and what is wrong with it.
+Listing users_table_listing(const std::string &store, const std::string &user, std::string &problem)
+{
+    const std::optional<std::string> table = read_users_table(store, problem);
+    if (!table)
+        return Listing::Unreadable;
+    std::string_view rest = *table;
+    for (int line_no = 1; !rest.empty(); ++line_no) {
+        const size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        if (const size_t hash = line.find('#'); hash != std::string_view::npos)
+            line = line.substr(0, hash);
+        const std::vector<Word> fields = split_words(trim(line));
+        if (fields.empty() || fields[0].text != user)
+            continue;
+        const std::string where = "the store's users table, line " + std::to_string(line_no) + ": ";
+        if (fields.size() - 1 > USH_MAX_ROLES) {
+            problem = where + "more than " + std::to_string(USH_MAX_ROLES) + " roles";
+            return Listing::Malformed;
+        }
+        for (size_t i = 1; i < fields.size(); ++i) {
+            if (fields[i].text.size() >= USH_ROLE_NAME_SIZE || has_control_char(fields[i].text)) {
+                problem = where + "role name " + quoted_bounded(fields[i].text) +
+                          " is longer than 64 characters or holds a control character";
+                return Listing::Malformed;
+            }
+        }
+        return Listing::Listed;
+    }
+    return Listing::NotListed;
+}
+
+// ---- the store as the session's identity reads it ----
 
 bool write_all(int fd, const std::string &data)
 {
@@ -129,6 +216,79 @@ bool write_all(int fd, const std::string &data)
     }
     return true;
 }
+
+
+// The set-up takes the identity that the password database gives the user name. When that
+// is another identity than ours, the session reads a private copy of the store that the
+// identity can read: owned by root, readable by the user's group only, in a new directory
+// that is removed with this object. So the answers never depend on who may read the store
+// given, nor on which names the password database happens to know.
+class StoreForIdentity {
+public:
+    StoreForIdentity() = default;
+    StoreForIdentity(const StoreForIdentity &) = delete;
+    StoreForIdentity &operator=(const StoreForIdentity &) = delete;
+    ~StoreForIdentity()
+    {
+        if (dir_.empty())
+            return;
+        for (const char *f : kStoreFiles)
+            ::unlink((dir_ + "/" + f).c_str());
+        ::rmdir(dir_.c_str());
+    }
+
+    // The directory the session reads: the store itself, or the copy. Empty, with problem,
+    // when a copy was needed and could not be made.
+    std::string prepare(const std::string &store, const std::string &user, std::string &problem)
+    {
+        const struct passwd *pw = ::getpwnam(user.c_str());
+        if (pw == nullptr || (pw->pw_uid == ::getuid() && pw->pw_uid == ::geteuid()) || ::geteuid() != 0)
+            return store; // no change of identity, or one that the set-up refuses and reports
+        const gid_t gid = pw->pw_gid;
+        std::vector<std::pair<const char *, std::string>> files;
+        for (const char *f : kStoreFiles) {
+            std::string text;
+            const int got = read_regular_file(store + "/" + f, kMaxStoreFile, text);
+            if (got < 0) {
+                problem = "cannot read " + store + "/" + f + " to give the session's identity a copy";
+                return {};
+            }
+            if (got > 0)
+                files.emplace_back(f, std::move(text));
+        }
+        const char *tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/cli-policy-session-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            problem = std::string("cannot create the session's copy of the store: ") + std::strerror(errno);
+            return {};
+        }
+        dir_ = pattern;
+        bool ok = ::chown(dir_.c_str(), 0, gid) == 0 && ::chmod(dir_.c_str(), 0750) == 0;
+        for (const auto &[name, text] : files)
+            ok = ok && write_new(dir_ + "/" + name, text, gid);
+        if (!ok) {
+            problem = std::string("cannot write the session's copy of the store: ") + std::strerror(errno);
+            return {};
+        }
+        return dir_;
+    }
+
+private:
+    static constexpr const char *kStoreFiles[] = {"roles.msg", "groups.msg", "users"};
+
+    static bool write_new(const std::string &path, const std::string &text, gid_t gid)
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        const bool ok = write_all(fd, text) && ::fchown(fd, 0, gid) == 0 && ::fchmod(fd, 0640) == 0;
+        return ::close(fd) == 0 && ok;
+    }
+
+    std::string dir_;
+};
+
+// ---- the child ----
 
 // What the library printed on standard output (the capture file) since offset.
 std::string captured_since(off_t from, off_t &to)
@@ -188,7 +348,7 @@ int ask(const Request &req, std::string &reason)
     return code;
 }
 
-Explanation explain(const Request &req, int code)
+Explanation explain(const Request &req, int code, const std::vector<std::string> &static_roles)
 {
     char *buf = nullptr;
     size_t len = 0;
@@ -212,11 +372,8 @@ Explanation explain(const Request &req, int code)
         ex.summary = "the traced check gave another result";
         return ex;
     }
-    char merged[CLI_MERGED_CMD_LINE_SIZE] = "";
-    std::string_view command = req.command;
-    if (req.kind == RequestKind::Help && merge_cmd_line(merged, req.command.c_str(), req.entry.c_str()) == 0)
-        command = merged;
-    return explain_check(parse_trace(text), cli_role_list, code, command, cli_user_static_role);
+    const std::string_view command = req.kind == RequestKind::Help ? std::string_view(req.merged) : req.command;
+    return explain_check(parse_trace(text), cli_role_list, code, command, cli_user_static_role, static_roles);
 }
 
 void put_features(WireOut &w)
@@ -257,7 +414,7 @@ void put_features(WireOut &w)
 }
 
 [[noreturn]] void child(int out_fd, int capture_fd, const std::string &store, const std::string &user,
-                        const std::vector<Request> &requests, bool features)
+                        const std::vector<Request> &requests, const SessionOptions &options)
 {
     int null_in = ::open("/dev/null", O_RDONLY);
     if (null_in >= 0) {
@@ -269,7 +426,6 @@ void put_features(WireOut &w)
     for (const char *name : {USH_ENV_CURR_PRIV_LEVEL, USH_ENV_PRIVILEGE_LEVEL, USH_ENV_ROLES, USH_ENV_IS_SWITCHTO,
                              USH_ENV_PYTHON_ROLES, USH_ENV_VDC_ID})
         ::unsetenv(name);
-
     ush_role_names_t listed;
     std::memset(&listed, 0, sizeof listed);
     const int store_roles = get_roles_for_user(0, user.c_str(), &listed) == 0 ? listed.count : -1;
@@ -280,12 +436,20 @@ void put_features(WireOut &w)
     ush_init_user_role_info(0, name.data());
     cli_user_static_role_redundancy(1); // the active supervisor
 
+    std::vector<std::string> static_roles;
     off_t mark = 0;
     WireOut w;
     w.u32(kSetup);
     w.str(captured_since(0, mark));
     w.i32(store_roles);
+    w.u32(static_cast<uint32_t>(std::max(store_roles, 0)));
+    for (int i = 0; i < store_roles; ++i) {
+        w.str(listed.names[i]);
+        if (role_get_static_role_bitmask(listed.names[i]) != 0)
+            static_roles.emplace_back(listed.names[i]);
+    }
     w.u32(cli_user_static_role);
+    w.u32(static_cast<uint32_t>(::getuid()));
     const role_entry_t *head = cli_role_list != nullptr ? cli_role_list->head : nullptr;
     uint32_t n = 0;
     for (const role_entry_t *r = head; r != nullptr; r = r->next)
@@ -294,6 +458,7 @@ void put_features(WireOut &w)
     for (const role_entry_t *r = head; r != nullptr; r = r->next) {
         w.str(r->name);
         w.u32(r->id);
+        w.str(render_role(r));
     }
     for (const Request &req : requests) {
         enter_mode(req.mode);
@@ -302,14 +467,14 @@ void put_features(WireOut &w)
         reply.code = ask(req, reply.reason);
         reply.notes = captured_since(before, mark);
         if (req.explain)
-            reply.explanation = explain(req, reply.code);
+            reply.explanation = explain(req, reply.code, static_roles);
         w.u32(kReply);
         w.i32(reply.code);
         w.str(reply.reason);
         w.str(reply.notes);
         put_explanation(w, reply.explanation);
     }
-    if (features)
+    if (options.features)
         put_features(w);
     w.u32(kEnd);
     std::fflush(stdout);
@@ -349,12 +514,21 @@ bool decode(const std::string &data, size_t expected, bool features, SessionResu
 {
     WireIn r(data);
     uint32_t tag = 0, n = 0;
-    if (!r.u32(tag) || tag != kSetup || !r.str(result.setup_output) || !r.i32(result.store_roles) ||
-        !r.u32(result.static_role) || !r.u32(n))
+    if (!r.u32(tag) || tag != kSetup || !r.str(result.setup_output) || !r.i32(result.store_roles) || !r.u32(n))
         return false;
     for (uint32_t i = 0; i < n; ++i) {
-        std::pair<std::string, uint32_t> role;
-        if (!r.str(role.first) || !r.u32(role.second))
+        std::string name;
+        if (!r.str(name))
+            return false;
+        if (role_get_static_role_bitmask(name.c_str()) != 0)
+            result.static_roles.push_back(name);
+        result.store_names.push_back(std::move(name));
+    }
+    if (!r.u32(result.static_role) || !r.u32(result.uid) || !r.u32(n))
+        return false;
+    for (uint32_t i = 0; i < n; ++i) {
+        SessionRole role;
+        if (!r.str(role.name) || !r.u32(role.id) || !r.str(role.listing))
             return false;
         result.roles.push_back(std::move(role));
     }
@@ -391,17 +565,77 @@ std::string exit_text(int status)
 
 } // namespace
 
+std::optional<Request> make_command_request(const ModePath &mode, const std::string &command,
+                                            std::optional<uint32_t> mask, std::optional<bool> chmode, bool explain,
+                                            std::string &error)
+{
+    Request req;
+    req.kind = RequestKind::Command;
+    req.typed_mode = mode;
+    req.typed = command;
+    req.explain = explain;
+    std::optional<ModePath> full_mode = expand_mode_path(mode, error, &req.expansions);
+    if (!full_mode)
+        return std::nullopt;
+    std::optional<std::string> full = expand_command(*full_mode, command, error, &req.expansions);
+    if (!full)
+        return std::nullopt;
+    std::optional<ScopeSet> scope = read_command_scope(*full_mode, *full, error);
+    if (!scope)
+        return std::nullopt;
+    req.mode = std::move(*full_mode);
+    req.command = std::move(*full);
+    req.scope = std::move(*scope);
+    const CommandModel model = model_command(req.mode, req.command);
+    req.mask = mask.value_or(model.mask);
+    req.chmode = chmode.value_or(model.enters_submode);
+    return req;
+}
+
+std::optional<Request> make_help_request(const ModePath &mode, const std::string &line, const std::string &entry,
+                                         std::optional<uint32_t> mask, bool explain, std::string &error)
+{
+    Request req;
+    req.kind = RequestKind::Help;
+    req.typed_mode = mode;
+    req.typed = line;
+    req.entry = entry;
+    req.explain = explain;
+    std::optional<ModePath> full_mode = expand_mode_path(mode, error, &req.expansions);
+    if (!full_mode)
+        return std::nullopt;
+    // The words typed in full are expanded; the partial last word is the entry's to complete.
+    const std::vector<Word> words = split_words(line);
+    const bool partial = !line.empty() && !is_blank(line.back()) && !words.empty();
+    const size_t cut = partial ? static_cast<size_t>(words.back().column - 1) : line.size();
+    std::optional<std::string> head = expand_command(*full_mode, std::string_view(line).substr(0, cut), error,
+                                                     &req.expansions);
+    if (!head)
+        return std::nullopt;
+    req.mode = std::move(*full_mode);
+    req.command = *head + line.substr(cut);
+    // A line too long to merge is judged as the library judges it: on an empty line.
+    char merged[CLI_MERGED_CMD_LINE_SIZE] = "";
+    if (req.command.size() + entry.size() >= CLI_MERGED_CMD_LINE_SIZE ||
+        merge_cmd_line(merged, req.command.c_str(), entry.c_str()) != 0)
+        merged[0] = '\0';
+    req.merged = merged;
+    req.mask = mask.value_or(model_command(req.mode, req.merged).mask);
+    return req;
+}
+
 Request command_request(const ModePath &mode, const std::string &command, std::optional<uint32_t> mask,
                         std::optional<bool> chmode, bool explain)
 {
-    const CommandModel model = model_command(mode, command);
+    std::string error;
+    if (std::optional<Request> req = make_command_request(mode, command, mask, chmode, explain, error))
+        return std::move(*req);
     Request req;
-    req.kind = RequestKind::Command;
-    req.mode = mode;
-    req.command = command;
+    req.mode = req.typed_mode = mode;
+    req.command = req.typed = command;
+    const CommandModel model = model_command(mode, command);
     req.mask = mask.value_or(model.mask);
     req.chmode = chmode.value_or(model.enters_submode);
-    req.scope = command_scope(mode, command);
     req.explain = explain;
     return req;
 }
@@ -409,25 +643,55 @@ Request command_request(const ModePath &mode, const std::string &command, std::o
 Request help_request(const ModePath &mode, const std::string &line, const std::string &entry,
                      std::optional<uint32_t> mask, bool explain)
 {
-    // A line too long to merge is judged as the library judges it: on an empty line.
-    char merged[CLI_MERGED_CMD_LINE_SIZE] = "";
-    if (line.size() + entry.size() >= CLI_MERGED_CMD_LINE_SIZE ||
-        merge_cmd_line(merged, line.c_str(), entry.c_str()) != 0)
-        merged[0] = '\0';
+    std::string error;
+    if (std::optional<Request> req = make_help_request(mode, line, entry, mask, explain, error))
+        return std::move(*req);
     Request req;
     req.kind = RequestKind::Help;
-    req.mode = mode;
-    req.command = line;
+    req.mode = req.typed_mode = mode;
+    req.command = req.typed = line;
     req.entry = entry;
-    req.mask = mask.value_or(model_command(mode, merged).mask);
+    req.mask = mask.value_or(model_command(mode, line).mask);
     req.explain = explain;
     return req;
+}
+
+std::string user_name_problem(std::string_view user)
+{
+    if (user.empty())
+        return "the user name is empty";
+    if (user.size() > kMaxUserName)
+        return "user name " + quoted_bounded(user) + " is longer than " + std::to_string(kMaxUserName) +
+               " characters (the session would keep only its first " + std::to_string(kMaxUserName) + ")";
+    for (char c : user)
+        if (is_blank(c) || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return "user name " + quoted_bounded(user) + " holds a blank or a control character";
+    return {};
 }
 
 SessionResult run_session(const std::string &store, const std::string &user, const std::vector<Request> &requests,
                           bool features)
 {
+    SessionOptions options;
+    options.features = features;
+    return run_session(store, user, requests, options);
+}
+
+SessionResult run_session(const std::string &store, const std::string &user, const std::vector<Request> &requests,
+                          const SessionOptions &options)
+{
     SessionResult result;
+    if (std::string problem = user_name_problem(user); !problem.empty()) {
+        result.failure = problem;
+        return result;
+    }
+    const bool features = options.features;
+    // Read as the tool, before the session may take another identity.
+    result.listing = users_table_listing(store, user, result.listing_problem);
+    StoreForIdentity readable;
+    const std::string session_store = readable.prepare(store, user, result.failure);
+    if (session_store.empty())
+        return result;
     FILE *capture = std::tmpfile();
     int fds[2];
     if (capture == nullptr || ::pipe(fds) != 0) {
@@ -447,7 +711,7 @@ SessionResult run_session(const std::string &store, const std::string &user, con
     }
     if (pid == 0) {
         ::close(fds[0]);
-        child(fds[1], ::fileno(capture), store, user, requests, features);
+        child(fds[1], ::fileno(capture), session_store, user, requests, options);
     }
     ::close(fds[1]);
     const std::string data = read_all(fds[0]);
@@ -459,9 +723,16 @@ SessionResult run_session(const std::string &store, const std::string &user, con
     if (clean && decode(data, requests.size(), features, result)) {
         result.started = true;
     } else {
+        const Listing listing = result.listing;
+        std::string listing_problem = std::move(result.listing_problem);
         result = SessionResult();
+        result.listing = listing;
+        result.listing_problem = std::move(listing_problem);
         result.setup_output = read_capture(capture);
         result.failure = "session set-up for user '" + user + "' failed: " + exit_text(status);
+        if (result.setup_output.find("Cannot change to the user id") != std::string::npos)
+            result.failure += " (the machine's password database knows this name, and the session takes the "
+                              "identity it gives, as the login shell does: that needs root)";
     }
     std::fclose(capture);
     return result;

@@ -6,6 +6,14 @@
 // reports back through a pipe; what the library prints on standard output goes to a file
 // that the parent reads (set-up messages, and notes such as "Can't find feature name").
 //
+// Identity: the library's set-up takes the identity that the machine's password database
+// gives the user name, as it does in the login shell. So that the answers never depend on
+// which names that database happens to know, nor on who may read the store given, a session
+// that will take another identity than the tool's reads a private copy of the store made
+// readable to that identity (owned by root, readable by the user's group, removed after the
+// session). Without root the set-up cannot take another identity: it says so and ends the
+// session, which is reported as a failed set-up.
+//
 // The child starts from a clean session environment: CURR_PRIV_LEVEL, PRIVILEGE_LEVEL,
 // USH_ROLES, USH_IS_SWITCHTO, YRPYTHONROLES and SYSMGR_VDC_ID are removed (the default VDC),
 // and standard input is /dev/null, so a failed set-up declines the forced-mode prompt at once
@@ -15,6 +23,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,20 +37,36 @@ enum class RequestKind : uint32_t { Command = 1, Help = 2 };
 
 struct Request {
     RequestKind kind = RequestKind::Command;
-    ModePath mode;
-    std::string command; // the command line, or for help the line typed so far
+    ModePath mode;       // as the shell holds it: sub-mode steps with their words expanded
+    std::string command; // the command line as the library gets it, or for help the line so far
     std::string entry;   // help: the entry's word
+    std::string merged;  // help: the line that the entry completes, which the library judges
     uint32_t mask = 0;   // the command's static-role mask
     bool chmode = false; // the command enters a sub-mode
     ScopeSet scope;      // what the command names
     bool explain = false;
+    // As typed, and the abbreviations expanded on the way (typed word, full word).
+    ModePath typed_mode;
+    std::string typed;
+    std::vector<std::pair<std::string, std::string>> expansions;
 };
 
-// A command check: the model's mask and sub-mode answer unless overridden, and the scopes
-// that the command's words name.
+// A command check as the shell makes it: the mode path's steps and the command's words
+// expanded (expand_mode_path, expand_command), the model's mask and sub-mode answer unless
+// overridden, and the scopes that the command's words name. nullopt, with error saying what,
+// when the command line is in error: an ambiguous abbreviation, an interface name or a VLAN
+// or VSAN list that cannot be read.
+std::optional<Request> make_command_request(const ModePath &mode, const std::string &command,
+                                            std::optional<uint32_t> mask, std::optional<bool> chmode, bool explain,
+                                            std::string &error);
+// A help entry: the words typed in full before the partial one are expanded; the mask is
+// the model's for the merged line (the line that the entry would complete).
+std::optional<Request> make_help_request(const ModePath &mode, const std::string &line, const std::string &entry,
+                                         std::optional<uint32_t> mask, bool explain, std::string &error);
+// As make_command_request and make_help_request; a line in error is taken as typed, with
+// nothing named.
 Request command_request(const ModePath &mode, const std::string &command, std::optional<uint32_t> mask,
                         std::optional<bool> chmode, bool explain);
-// A help entry: the mask is the model's for the line that the entry would complete.
 Request help_request(const ModePath &mode, const std::string &line, const std::string &entry,
                      std::optional<uint32_t> mask, bool explain);
 
@@ -58,19 +83,45 @@ struct FeatureGrade {
     std::string description;
 };
 
+// One of the roles that the checks evaluate, as the session holds it (cli_role_list).
+struct SessionRole {
+    std::string name;
+    uint32_t id = 0;
+    std::string listing; // the tool's complete layout of the role (render_role)
+};
+
+// Whether the store's users table lists the user.
+enum class Listing { Listed, NotListed, Malformed, Unreadable };
+
 struct SessionResult {
     bool started = false;     // the set-up completed and the requests were answered
     std::string failure;      // why not
     std::string setup_output; // what the library printed during the set-up
     int store_roles = -1;     // roles the users table gives the user; -1 when it cannot be read
+    Listing listing = Listing::Unreadable;
+    std::string listing_problem;           // Malformed, Unreadable: what and where
+    std::vector<std::string> store_names;  // the role names that the users table gives
+    std::vector<std::string> static_roles; // those among them that are static roles
     uint32_t static_role = 0; // cli_user_static_role after the set-up
-    std::vector<std::pair<std::string, uint32_t>> roles; // the roles the checks evaluate: name, id
+    uint32_t uid = 0;         // the user id the session ran under
+    std::vector<SessionRole> roles; // the roles the checks evaluate, in evaluation order
     std::vector<Reply> replies;
     std::vector<FeatureGrade> features;
 };
 
-// Runs one session of the user against the store and answers the requests, in order; with
-// features, also grades every listed feature with role_has_feature_perm.
+struct SessionOptions {
+    bool features = false; // also grade every listed feature with role_has_feature_perm
+};
+
+// The longest user name the session keeps (the library keeps at most 127 characters).
+constexpr size_t kMaxUserName = sizeof effective_user - 1;
+// Why the name cannot name a session user (empty, too long, blanks or control characters);
+// empty when it can.
+std::string user_name_problem(std::string_view user);
+
+// Runs one session of the user against the store and answers the requests, in order.
+SessionResult run_session(const std::string &store, const std::string &user, const std::vector<Request> &requests,
+                          const SessionOptions &options);
 SessionResult run_session(const std::string &store, const std::string &user, const std::vector<Request> &requests,
                           bool features);
 

@@ -196,6 +196,16 @@ bool is_vrf_name(std::string_view s) noexcept
     return true;
 }
 
+std::string quoted_bounded(std::string_view s, size_t max)
+{
+    std::string out = "'";
+    for (char c : s.substr(0, max))
+        out.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c);
+    if (s.size() <= max)
+        return out + "'";
+    return out + "...' (" + std::to_string(s.size()) + " characters)";
+}
+
 std::string json_string(std::string_view s)
 {
     std::string out;

@@ -65,6 +65,12 @@ Result parse_file(const std::string &path, Parse parse)
     return result;
 }
 
+// The text in single quotes for a message, cut to its first max characters ("...' (300
+// characters)") so that one bad token cannot flood a diagnostic; control characters shown as
+// '?'.
+constexpr size_t kQuotedMax = 64;
+std::string quoted_bounded(std::string_view s, size_t max = kQuotedMax);
+
 // JSON string literal of the text (quotes included).
 std::string json_string(std::string_view s);
 
