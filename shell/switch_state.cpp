@@ -260,6 +260,11 @@ std::string SwitchState::running_config() const
         append_lines(out, b.lines);
     }
     for (const auto &[name, i] : interfaces_) {
+        // A fixed port at its defaults is left out, as the switch's own listing leaves it.
+        const bool at_defaults = !i.shutdown && i.description.empty() && !i.access_vlan &&
+                                 i.switchport_mode.empty() && i.other.empty();
+        if (at_defaults && !type_rule(name.type)->created)
+            continue;
         out += "\ninterface " + name.text() + "\n";
         if (!i.description.empty())
             out += "  description " + i.description + "\n";

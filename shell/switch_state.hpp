@@ -3,7 +3,8 @@
 //
 // Ethernet ports 1-48 of slots 1 and 2 and mgmt0 always exist; loopback, port-channel and
 // vlan interfaces are created when first configured and removed with "no interface". VLAN 1
-// always exists. A configuration line the simulation has no model for is kept as typed in
+// always exists. The running configuration lists the fixed ports that are not at their
+// defaults (up, no description, no VLAN), and every created interface. A configuration line the simulation has no model for is kept as typed in
 // the block it was entered in, so every permitted configuration command shows in the
 // running configuration.
 #pragma once
