@@ -221,6 +221,22 @@ def case_forced_mode_s_gives_system_shell(lab):
     s.wait_for(r"^lab-42$")
 
 
+def case_hostile_keys_on_the_terminal(lab):
+    s = login(lab, ALICE)
+    assert s.command("x" * 3000).startswith("% Line too long"), s.text()[-500:]
+    # A control byte typed literally (^V ^A) is refused, not handed to the library.
+    s.type("show vlan", enter=False)
+    s.key("C-v")
+    s.key("C-a")
+    s.type("")
+    s.wait_for(r"^% Control characters are not accepted$")
+    mark = len(s.text().rstrip("\n"))
+    s.type("?" * 200, enter=False)
+    s.wait_for(r"(?:\?\n(?:  \S+\n)+" + PROMPT + r" \n?){200}", timeout=60, after=mark)
+    s.key("C-u")
+    assert "user:          ush-alice" in s.command("show user-account")
+
+
 CASES = [v for k, v in sorted(globals().items()) if k.startswith("case_")]
 
 
