@@ -275,7 +275,7 @@ bool Interpreter::run_config(const policy::ModePath &where, const std::string &c
     }
     if (rest[0] == "interface" && rest.size() >= 2)
         return enter_interfaces(after_words(command, no ? 2 : 1), no);
-    if (rest[0] == "vlan" && rest.size() >= 2 && vlan_id(rest[1].substr(0, rest[1].find_first_of("-,"))))
+    if (rest[0] == "vlan" && rest.size() >= 2 && rest[1][0] >= '0' && rest[1][0] <= '9')
         return enter_vlans(after_words(command, no ? 2 : 1), no);
     const std::string body = no ? after_words(command, 1) : command;
     if (policy::model_command(where, body).enters_submode) {

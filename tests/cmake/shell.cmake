@@ -18,3 +18,18 @@ if(TARGET ush AND TARGET cli-policy)
     set_tests_properties(shell_hostile_input PROPERTIES TIMEOUT 300)
   endif()
 endif()
+
+# The interpreter's unit test links the shell's core; without it (tools not built) it
+# compiles the core and the command model itself.
+if(TARGET shell_interpreter_test)
+  if(TARGET ush_core)
+    target_link_libraries(shell_interpreter_test PRIVATE ush_core)
+  else()
+    target_sources(shell_interpreter_test PRIVATE
+      ${PROJECT_SOURCE_DIR}/shell/access.cpp ${PROJECT_SOURCE_DIR}/shell/interpreter.cpp
+      ${PROJECT_SOURCE_DIR}/shell/modes.cpp ${PROJECT_SOURCE_DIR}/shell/switch_state.cpp
+      ${PROJECT_SOURCE_DIR}/tools/command_model.cpp ${PROJECT_SOURCE_DIR}/tools/interface_names.cpp
+      ${PROJECT_SOURCE_DIR}/tools/scope_table.cpp ${PROJECT_SOURCE_DIR}/tools/text.cpp)
+    target_include_directories(shell_interpreter_test PRIVATE ${PROJECT_SOURCE_DIR}/shell ${PROJECT_SOURCE_DIR}/tools)
+  endif()
+endif()
