@@ -172,7 +172,7 @@ void Interpreter::execute(const policy::ModePath &where, const std::string &comm
         return;
     }
     if (w[0] == "show") {
-        if (!run_show(w))
+        if (!run_show(command, w))
             error_line("Invalid command");
         return;
     }
@@ -195,12 +195,21 @@ void Interpreter::execute(const policy::ModePath &where, const std::string &comm
         error_line("Invalid command");
 }
 
-bool Interpreter::run_show(const std::vector<std::string> &w)
+bool Interpreter::run_show(const std::string &command, const std::vector<std::string> &w)
 {
     if (w.size() == 2 && w[1] == "running-config")
         say(state_.running_config());
     else if (w.size() >= 2 && w[1] == "interface" && (w.size() == 2 || (w.size() == 3 && w[2] == "brief")))
         say(state_.interface_brief());
+    else if (w.size() >= 3 && w[1] == "interface") {
+        std::string canonical, error, out;
+        std::vector<InterfaceName> names;
+        if (interface_list(after_words(command, 2), canonical, names, error) &&
+            state_.interface_brief(names, out, error))
+            say(out);
+        else
+            error_line("Invalid interface: " + error);
+    }
     else if (w.size() >= 2 && w[1] == "vlan" && (w.size() == 2 || (w.size() == 3 && w[2] == "brief")))
         say(state_.vlan_brief());
     else if (w.size() == 2 && w[1] == "hostname")
@@ -208,8 +217,11 @@ bool Interpreter::run_show(const std::vector<std::string> &w)
     else if (w.size() == 2 && w[1] == "user-account")
         show_user_account();
     else if (w.size() == 2 && w[1] == "role") {
-        if (cli_role_list == nullptr || cli_role_list->head == nullptr)
+        if (g_cli_role_security_mode == 0)
             say("No roles are evaluated: role security is off\n");
+        else if (cli_role_list == nullptr || cli_role_list->head == nullptr)
+            say("The session has no roles; its static role decides: " + static_role_names(cli_user_static_role) +
+                "\n");
         else
             role_print_role_list_pz4_format(cli_role_list, std::printf, 0, nullptr);
     } else

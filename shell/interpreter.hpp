@@ -35,7 +35,7 @@ public:
 
 private:
     void execute(const policy::ModePath &where, const std::string &command);
-    bool run_show(const std::vector<std::string> &w);
+    bool run_show(const std::string &command, const std::vector<std::string> &w);
     bool run_exec(const std::string &command, const std::vector<std::string> &w);
     bool run_config(const policy::ModePath &where, const std::string &command, const std::vector<std::string> &w);
     bool run_interface(const std::string &command, const std::vector<std::string> &w);

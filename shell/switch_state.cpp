@@ -278,18 +278,43 @@ std::string SwitchState::running_config() const
     return out;
 }
 
+namespace {
+
+constexpr std::string_view kBriefHeader = "Interface          Status   VLAN   Description\n"
+                                          "------------------------------------------------------------\n";
+
+std::string brief_line(const InterfaceName &name, const Interface &i)
+{
+    char line[256];
+    const std::string vlan = i.access_vlan ? std::to_string(*i.access_vlan) : "--";
+    std::snprintf(line, sizeof line, "%-18s %-8s %-6s %.32s\n", name.text().c_str(), i.shutdown ? "down" : "up",
+                  vlan.c_str(), i.description.c_str());
+    return line;
+}
+
+} // namespace
+
 std::string SwitchState::interface_brief() const
 {
-    std::string out = "Interface          Status   VLAN   Description\n"
-                      "------------------------------------------------------------\n";
-    char line[256];
-    for (const auto &[name, i] : interfaces_) {
-        const std::string vlan = i.access_vlan ? std::to_string(*i.access_vlan) : "--";
-        std::snprintf(line, sizeof line, "%-18s %-8s %-6s %.32s\n", name.text().c_str(), i.shutdown ? "down" : "up",
-                      vlan.c_str(), i.description.c_str());
-        out += line;
-    }
+    std::string out(kBriefHeader);
+    for (const auto &[name, i] : interfaces_)
+        out += brief_line(name, i);
     return out;
+}
+
+bool SwitchState::interface_brief(const std::vector<InterfaceName> &names, std::string &out,
+                                  std::string &error) const
+{
+    out.assign(kBriefHeader);
+    for (const InterfaceName &name : names) {
+        const auto it = interfaces_.find(name);
+        if (it == interfaces_.end()) {
+            error = "no such interface on this switch: " + name.text();
+            return false;
+        }
+        out += brief_line(name, it->second);
+    }
+    return true;
 }
 
 std::string SwitchState::vlan_brief() const

@@ -79,7 +79,10 @@ public:
     void remove_line(const std::string &line);
 
     std::string running_config() const;
+    // The interface table; with names, only those interfaces (false with error when one
+    // does not exist).
     std::string interface_brief() const;
+    bool interface_brief(const std::vector<InterfaceName> &names, std::string &out, std::string &error) const;
     std::string vlan_brief() const;
 
 private:
