@@ -142,12 +142,22 @@ class Lab:
                                     stderr=subprocess.STDOUT)
             self.procs["roled"] = proc
             deadline = time.monotonic() + 10
-            while not os.path.exists(self.socket):
+            while not self._roles_answer():
                 if proc.poll() is not None or time.monotonic() > deadline:
                     raise RuntimeError("cli-roled did not start: " + self._read("roled.log"))
                 time.sleep(0.05)
         elif os.path.isdir(self.store + ".off"):
             os.rename(self.store + ".off", self.store)
+
+    def _roles_answer(self):
+        """Whether something accepts connections on the daemon's socket (a socket file left
+        by a stopped daemon does not)."""
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+            try:
+                s.connect(self.socket)
+                return True
+            except OSError:
+                return False
 
     def stop_roles(self):
         """Stops serving the roles: the daemon is stopped, or the store taken away."""
