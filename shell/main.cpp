@@ -74,6 +74,18 @@ void set_up_session(const std::string &user)
     ::close(saved);
 }
 
+// A login shell starts a new session: the variables in which one session hands the user's
+// standing to a shell it starts (privilege level, VDC roles) cannot come from a parent
+// session here, only from whoever set up the login, so they are dropped.
+void clear_inherited_session(const char *argv0)
+{
+    if (argv0 == nullptr || argv0[0] != '-')
+        return;
+    for (const char *name : {USH_ENV_CURR_PRIV_LEVEL, USH_ENV_PRIVILEGE_LEVEL, USH_ENV_ROLES, USH_ENV_IS_SWITCHTO,
+                             USH_ENV_PYTHON_ROLES, USH_ENV_VDC_ID})
+        ::unsetenv(name);
+}
+
 void usage()
 {
     std::fputs("usage: ush [-c COMMANDS]\n", stderr);
@@ -92,6 +104,7 @@ int main(int argc, char **argv)
             return 2;
         }
     }
+    clear_inherited_session(argv[0]);
     const std::string user = login_user();
     if (user.empty()) {
         std::puts("% The login user has no entry in the password database");

@@ -129,7 +129,7 @@ def main():
         if os.geteuid() == 0 and shutil.which("setpriv"):
             runs.insert(0, ("nobody (role ops)",
                             ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", shell], "nobody"))
-        failed = 0
+        passed = failed = 0
         data = build_input(args.seed, args.lines)
         for title, argv, user in runs:
             problem, out = run_shell(argv, env, data, args.timeout)
@@ -142,7 +142,24 @@ def main():
             if problem:
                 failed += 1
                 print(problem)
-        print(f"{len(runs) - failed} passed, {failed} failed")
+            else:
+                passed += 1
+        if os.geteuid() == 0 and shutil.which("setpriv"):
+            # As a login shell (argv[0] "-ush") it starts a new session: a VDC role handed in
+            # through the environment grants nothing.
+            login_env = dict(env, USH_ROLES="NETWORK_ADMIN", SYSMGR_VDC_ID="2", CURR_PRIV_LEVEL="15")
+            proc = subprocess.run(["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "bash", "-c",
+                                   'exec -a -ush "$0"', shell], input=b"show user-account\n", env=login_env,
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+            out = proc.stdout.decode(errors="replace")
+            ok = "roles:         ops\nstatic role:   none" in out
+            print(("ok  " if ok else "FAIL") + "  login shell ignores session variables from its environment")
+            if ok:
+                passed += 1
+            else:
+                failed += 1
+                print(out)
+        print(f"{passed} passed, {failed} failed")
         return 1 if failed else 0
     finally:
         shutil.rmtree(root, ignore_errors=True)
