@@ -8,6 +8,7 @@ bytes with control characters and the mode-path separator 0x19, lines just under
 over the length limit, a line of 10,000 "?", words of thousands of characters where names
 and lists go, and deep sub-mode walks. The shell must answer every line, never crash or hang,
 print no sanitizer report, exit 0 at the end of input, and still answer the last command.
+Started as a login shell, it must ignore a VDC role handed in through the environment.
 
 Exit status 0 on success, 1 on a finding.
 """
