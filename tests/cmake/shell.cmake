@@ -1,0 +1,35 @@
+# Tests of the login shell ush, run as deployed: logins over SSH to a lab sshd on the loopback
+# (test users created and removed by the test; skipped where sshd cannot run, e.g. without
+# root), and hostile and random lines fed to the shell through a pipe.
+# The role daemon is used when its target exists: sessions then get their roles from
+# cli-roled on a lab socket instead of reading the store themselves.
+if(TARGET ush AND TARGET cli-policy)
+  find_package(Python3 COMPONENTS Interpreter)
+  if(Python3_Interpreter_FOUND)
+    set(shell_tests ${CMAKE_CURRENT_SOURCE_DIR}/shell)
+    add_test(NAME shell_ssh_login
+      COMMAND ${Python3_EXECUTABLE} ${shell_tests}/ssh_login_test.py
+        --ush $<TARGET_FILE:ush> --cli-policy $<TARGET_FILE:cli-policy>
+        "$<$<TARGET_EXISTS:cli-roled>:--roled=$<TARGET_FILE:cli-roled>>")
+    set_tests_properties(shell_ssh_login PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RUN_SERIAL TRUE)
+    add_test(NAME shell_hostile_input
+      COMMAND ${Python3_EXECUTABLE} ${shell_tests}/hostile_input_test.py
+        --ush $<TARGET_FILE:ush> --cli-policy $<TARGET_FILE:cli-policy>)
+    set_tests_properties(shell_hostile_input PROPERTIES TIMEOUT 300)
+  endif()
+endif()
+
+# The interpreter's unit test links the shell's core; without it (tools not built) it
+# compiles the core and the command model itself.
+if(TARGET shell_interpreter_test)
+  if(TARGET ush_core)
+    target_link_libraries(shell_interpreter_test PRIVATE ush_core)
+  else()
+    target_sources(shell_interpreter_test PRIVATE
+      ${PROJECT_SOURCE_DIR}/shell/access.cpp ${PROJECT_SOURCE_DIR}/shell/interpreter.cpp
+      ${PROJECT_SOURCE_DIR}/shell/modes.cpp ${PROJECT_SOURCE_DIR}/shell/switch_state.cpp
+      ${PROJECT_SOURCE_DIR}/tools/command_model.cpp ${PROJECT_SOURCE_DIR}/tools/interface_names.cpp
+      ${PROJECT_SOURCE_DIR}/tools/scope_table.cpp ${PROJECT_SOURCE_DIR}/tools/text.cpp)
+    target_include_directories(shell_interpreter_test PRIVATE ${PROJECT_SOURCE_DIR}/shell ${PROJECT_SOURCE_DIR}/tools)
+  endif()
+endif()
