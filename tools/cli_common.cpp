@@ -6,7 +6,8 @@ namespace policy {
 
 const char kStoreOptions[] =
     "  --store DIR       the role store to read (default: $CLI_ROLE_STORE, else " CLI_ROLE_STORE_DEFAULT ")\n"
-    "  --config FILE     compile this configuration into a temporary store and read that\n";
+    "  --config FILE     compile this configuration into a temporary store and read that\n"
+    "  --allow-empty     accept a configuration, or a policy file, that is empty\n";
 
 void print_usage(const char *format)
 {
@@ -32,11 +33,18 @@ void print_diagnostics(const std::vector<Diagnostic> &errors)
         std::fprintf(stderr, "%s\n", d.format().c_str());
 }
 
-bool compile_config(const std::string &path, StoreImage &image, Config *parsed)
+bool compile_config(const std::string &path, StoreImage &image, bool allow_empty, Config *parsed)
 {
     ParseResult parsed_config = parse_config_file(path);
     if (!parsed_config.ok()) {
         print_diagnostics(parsed_config.errors);
+        return false;
+    }
+    const Config &c = parsed_config.config;
+    if (!allow_empty && c.roles.empty() && c.users.empty()) {
+        std::fprintf(stderr, "%s: error: the configuration defines no roles and no users (give --allow-empty if that "
+                             "is meant)\n",
+                     path.c_str());
         return false;
     }
     std::string error;
@@ -59,7 +67,7 @@ bool open_store(const Args &args, Store &store)
     }
     if (config) {
         StoreImage image;
-        if (!compile_config(*config, image))
+        if (!compile_config(*config, image, args.has("allow-empty")))
             return false;
         store.temp = std::make_unique<TempStore>();
         std::string error;
@@ -127,7 +135,8 @@ void warn_about_user(const std::string &user, const SessionResult &s)
 }
 
 namespace {
-const std::vector<OptionDef> kStoreOptionDefs = {{"store", true}, {"config", true}, {"help", false}};
+const std::vector<OptionDef> kStoreOptionDefs = {
+    {"store", true}, {"config", true}, {"allow-empty", false}, {"help", false}};
 } // namespace
 
 std::vector<OptionDef> with_store(std::vector<OptionDef> extra)
