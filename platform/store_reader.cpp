@@ -269,7 +269,11 @@ Attempt load_once(int dirfd, const std::string &dir, unsigned parts, cli::store:
     if (gen.get() < 0) {
         if (errno == ENOENT)
             return Attempt::Switched;
-        fail(error, "role store generation unreadable: " + gen_path);
+        // O_DIRECTORY tells a link as "not a directory": look at the name itself.
+        const bool link = ::fstatat(dirfd, manifest.generation.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          S_ISLNK(st.st_mode);
+        fail(error, link ? "role store refused: " + gen_path + " (a symbolic link)"
+                         : "role store generation unreadable: " + gen_path);
         return Attempt::Failed;
     }
     if (::fstat(gen.get(), &st) != 0 || !layout::trusted(st, ::geteuid())) {

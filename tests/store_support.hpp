@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cli_system/platform.h"
 #include "store_files.hpp"
 #include "store_manifest.hpp"
 
@@ -95,3 +98,14 @@ private:
     std::map<std::string, std::string> files_;
 };
 
+
+// The daemon client's answer to a request: its result, and the bytes it handed out.
+inline int fetch_message(uint32_t request, std::string &bytes)
+{
+    void *data = nullptr;
+    uint32_t size = 0;
+    const int rc = ushd_role_info_get(0, 1, request, 0, &data, &size);
+    bytes.assign(static_cast<const char *>(data ? data : ""), data ? size : 0);
+    std::free(data);
+    return rc;
+}
