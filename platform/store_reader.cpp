@@ -228,7 +228,7 @@ std::string read_failure(ReadResult r, const std::string &path, const struct sta
 
 // Whether a store without a manifest still holds one of the store's files (a store written
 // some other way, or left behind): such a store is refused rather than read unchecked.
-bool has_unlisted_files(int dirfd) noexcept
+bool has_unlisted_files(int dirfd)
 {
     struct stat st;
     for (std::string_view name : layout::kFiles)
@@ -239,8 +239,9 @@ bool has_unlisted_files(int dirfd) noexcept
 
 enum class Attempt { Done, Failed, Switched };
 
-// One reading of the store open at dirfd (named dir in messages). Switched when a file the
-// manifest names has gone because a compile replaced the store meanwhile: worth another try.
+// One reading of the store open at dirfd (named dir in messages). Switched, with the reason
+// in error, when something the manifest names is missing: a compile may have replaced the
+// store meanwhile, and then another try reads the new one.
 Attempt load_once(int dirfd, const std::string &dir, unsigned parts, cli::store::Snapshot &out, std::string &error)
 {
     Block block;
@@ -264,11 +265,14 @@ Attempt load_once(int dirfd, const std::string &dir, unsigned parts, cli::store:
         fail(error, "role store manifest corrupt: " + manifest_path + " (" + why + ")");
         return Attempt::Failed;
     }
+    out.generation = manifest.generation;
     const std::string gen_path = dir + "/" + manifest.generation;
     Fd gen(open_dir(dirfd, manifest.generation.c_str(), true));
     if (gen.get() < 0) {
-        if (errno == ENOENT)
+        if (errno == ENOENT) {
+            fail(error, "role store generation missing: " + gen_path);
             return Attempt::Switched;
+        }
         // O_DIRECTORY tells a link as "not a directory": look at the name itself.
         const bool link = ::fstatat(dirfd, manifest.generation.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                           S_ISLNK(st.st_mode);
@@ -280,7 +284,6 @@ Attempt load_once(int dirfd, const std::string &dir, unsigned parts, cli::store:
         fail(error, refused(gen_path, st));
         return Attempt::Failed;
     }
-    out.generation = manifest.generation;
     std::string *targets[] = {&out.roles, &out.groups, &out.users};
     for (size_t i = 0; i < layout::kFiles.size(); ++i) {
         const layout::ManifestEntry &entry = manifest.files[i];
@@ -289,8 +292,10 @@ Attempt load_once(int dirfd, const std::string &dir, unsigned parts, cli::store:
         const std::string name(layout::kFiles[i]);
         const std::string path = gen_path + "/" + name;
         r = read_file(gen.get(), name.c_str(), static_cast<size_t>(entry.size), block, st);
-        if (r == ReadResult::Missing)
+        if (r == ReadResult::Missing) {
+            fail(error, read_failure(r, path, st));
             return Attempt::Switched;
+        }
         if (r == ReadResult::TooLarge || (r == ReadResult::Ok && block.size != entry.size)) {
             fail(error, "role store file does not match the manifest: " + path + " (size differs)");
             return Attempt::Failed;
@@ -331,8 +336,10 @@ bool load(const char *dir, unsigned parts, Snapshot &out, std::string &error)
     if (!layout::trusted(st, ::geteuid()))
         return fail(error, refused(dir, st));
     // A compile that replaces the store between the manifest and the files read makes the
-    // files go; the new manifest is then read again (a few times at most).
+    // files go; the new manifest is then read again (a few times at most). When the manifest
+    // still names the same generation, its file is missing indeed.
     constexpr int kAttempts = 4;
+    std::string last_generation;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         Snapshot s;
         switch (load_once(fd.get(), dir, parts, s, error)) {
@@ -342,6 +349,9 @@ bool load(const char *dir, unsigned parts, Snapshot &out, std::string &error)
         case Attempt::Failed:
             return false;
         case Attempt::Switched:
+            if (attempt > 0 && s.generation == last_generation)
+                return false;
+            last_generation = s.generation;
             break;
         }
     }

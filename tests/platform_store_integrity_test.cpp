@@ -134,7 +134,7 @@ TEST_F(PlatformStoreIntegrity, EverySingleByteChangeOfEveryFileIsRefused)
     expect_whole_store();
 }
 
-TEST_F(PlatformStoreIntegrity, ChangedFileIsNamedInTheRefusal)
+TEST_F(PlatformStoreIntegrity, ChangedOrMissingFileIsNamedInTheRefusal)
 {
     const std::string users = store_.in_generation("users");
     overwrite(users, "alice network-admin\nbob viewer\n");
@@ -150,6 +150,16 @@ TEST_F(PlatformStoreIntegrity, ChangedFileIsNamedInTheRefusal)
     std::string got;
     EXPECT_EQ(fetch_message(USHD_REQUEST_ROLE_LIST, got), 0);
     EXPECT_EQ(got, roles_);
+
+    // A file or a generation that the manifest names and that is gone.
+    const std::string groups = store_.in_generation("groups.msg");
+    ASSERT_EQ(::unlink(groups.c_str()), 0);
+    said = stderr_of([&] { EXPECT_EQ(fetch_message(USHD_REQUEST_COMP_GROUPS, got), -1); });
+    EXPECT_EQ(said, "role store file missing: " + groups + "\n");
+    const std::string gen = store_.dir() + "/" + store_.generation();
+    std::filesystem::remove_all(gen);
+    said = stderr_of([&] { EXPECT_EQ(fetch_message(USHD_REQUEST_ROLE_LIST, got), -1); });
+    EXPECT_EQ(said, "role store generation missing: " + gen + "\n");
 }
 
 // Changes to the store that someone other than root or the reader could have made, each

@@ -267,12 +267,18 @@ TEST_F(ToolStoreSafety, CheckOnlyWritesNothing)
 
 TEST_F(ToolStoreSafety, ANamedGroupMayReadTheStore)
 {
+    // The session of carol runs under the invoking identity, here nobody's, and reads the
+    // store as the shell would: not at all while only root and root's group may.
     const std::string store = top_ + "/store";
+    ASSERT_EQ(compile(conf_, store).status, 0);
+    const std::vector<std::string> as_carol = {kTool, "check", "--store", store, "--user", "carol", "show version"};
+    const Outcome outsider = run(as_carol, true);
+    EXPECT_EQ(outsider.status, 2);
+    EXPECT_EQ(outsider.out, "");
+    // Compiled again for nobody's group, its members read it.
     const Outcome r = compile(conf_, store, {"--group", "nogroup"});
     ASSERT_EQ(r.status, 0) << r.err;
-    // A member of the group reads the store through the shell's own reading: the session of
-    // carol runs under the invoking identity, here nobody's.
-    const Outcome as_member = run({kTool, "check", "--store", store, "--user", "carol", "show version"}, true);
+    const Outcome as_member = run(as_carol, true);
     EXPECT_EQ(as_member.status, 0) << as_member.err;
     EXPECT_NE(as_member.out.find("permit"), std::string::npos) << as_member.out;
     EXPECT_EQ(compile(conf_, store, {"--group", "no-such-group-here"}).status, 2);

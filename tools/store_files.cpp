@@ -201,7 +201,10 @@ private:
             return fail("cannot examine", dir_);
         if (!layout::trusted(st, ::geteuid()))
             return fail_plain("refusing the role store " + dir_ + ": " + layout::describe_trust_problem(st, ::geteuid()));
-        return !created || set_mode(store_.get(), layout::kDirMode, dir_);
+        if (created)
+            return set_mode(store_.get(), layout::kDirMode, dir_);
+        // A store given to a group later: its members must be able to enter it.
+        return !options_.group || set_mode(store_.get(), (st.st_mode & 07777) | S_IRGRP | S_IXGRP, dir_);
     }
 
     // The store's own name is a symbolic link: followed only when root or this user made it.
