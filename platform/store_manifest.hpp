@@ -1,6 +1,7 @@
 // The role store's manifest (layout in store_format.hpp): written by cli-policy compile,
-// parsed by the store reader. Parsing is strict: one spelling of every line is accepted, so
-// that no changed byte reads as the same manifest.
+// parsed by the store reader. Parsing is strict: only the spelling that format_manifest
+// writes is accepted (file lines in the order of kFiles), so that no changed byte reads as
+// the same manifest.
 #pragma once
 
 #include <array>
@@ -75,7 +76,9 @@ inline bool parse_size(std::string_view s, uint64_t max, uint64_t &out) noexcept
     return true;
 }
 
-inline bool parse_file_line(std::string_view rest, Manifest &m, std::string &why)
+// A file line; next is the least index the file may have (files come in the order of
+// kFiles, each at most once).
+inline bool parse_file_line(std::string_view rest, Manifest &m, size_t &next, std::string &why)
 {
     const std::string_view name = take_word(rest);
     const size_t index = file_index(name);
@@ -83,11 +86,12 @@ inline bool parse_file_line(std::string_view rest, Manifest &m, std::string &why
         why = "unknown file '" + std::string(name) + "'";
         return false;
     }
-    ManifestEntry &e = m.files[index];
-    if (e.listed) {
-        why = std::string(name) + " listed twice";
+    if (index < next) {
+        why = std::string(name) + " out of order";
         return false;
     }
+    next = index + 1;
+    ManifestEntry &e = m.files[index];
     const std::string_view size = take_word(rest);
     if (!parse_size(size, max_file_bytes(name), e.size)) {
         why = "bad size of " + std::string(name);
@@ -120,6 +124,7 @@ inline bool parse_manifest(std::string_view text, Manifest &out, std::string &wh
         return false;
     }
     Manifest m;
+    size_t next_file = 0;
     std::string_view rest = body;
     for (int line = 1; !rest.empty(); ++line) {
         const size_t nl = rest.find('\n');
@@ -134,7 +139,7 @@ inline bool parse_manifest(std::string_view text, Manifest &out, std::string &wh
             m.generation.assign(l);
             why = "bad generation line";
         } else if (detail::take_word(l) == "file") {
-            ok = detail::parse_file_line(l, m, why);
+            ok = detail::parse_file_line(l, m, next_file, why);
         } else {
             ok = false;
             why = "unknown line";
