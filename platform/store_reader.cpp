@@ -3,7 +3,6 @@
 #include "store_reader.hpp"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -177,7 +176,6 @@ const char *client_store_dir() noexcept
     const char *dir = ::secure_getenv(CLI_ROLE_STORE_ENV);
     return dir == nullptr || dir[0] == '\0' ? CLI_ROLE_STORE_DEFAULT : dir;
 }
-
 
 namespace {
 

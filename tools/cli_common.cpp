@@ -33,7 +33,7 @@ void print_diagnostics(const std::vector<Diagnostic> &errors)
         std::fprintf(stderr, "%s\n", d.format().c_str());
 }
 
-bool compile_config(const std::string &path, StoreImage &image, bool allow_empty, Config *parsed)
+bool compile_config(const std::string &path, StoreImage &image, Config *parsed, bool allow_empty)
 {
     ParseResult parsed_config = parse_config_file(path);
     if (!parsed_config.ok()) {
@@ -67,7 +67,7 @@ bool open_store(const Args &args, Store &store)
     }
     if (config) {
         StoreImage image;
-        if (!compile_config(*config, image, args.has("allow-empty")))
+        if (!compile_config(*config, image, nullptr, args.has("allow-empty")))
             return false;
         store.temp = std::make_unique<TempStore>();
         std::string error;

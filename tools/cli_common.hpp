@@ -71,7 +71,7 @@ struct Store {
 
 // Compiles a configuration; on errors prints them and returns false. A configuration
 // without roles and users is an error unless allow_empty.
-bool compile_config(const std::string &path, StoreImage &image, bool allow_empty, Config *parsed = nullptr);
+bool compile_config(const std::string &path, StoreImage &image, Config *parsed = nullptr, bool allow_empty = false);
 // The store that --store or --config names (or $CLI_ROLE_STORE, else the default).
 bool open_store(const Args &args, Store &store);
 bool parse_mode_option(const Args &args, ModePath &mode);

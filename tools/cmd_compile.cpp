@@ -71,7 +71,7 @@ int cmd_compile(int argc, char **argv)
     const std::string &path = args.positional[0];
     StoreImage image;
     Config config;
-    if (!compile_config(path, image, args.has("allow-empty"), &config))
+    if (!compile_config(path, image, &config, args.has("allow-empty")))
         return kExitError;
     if (dir && !write_store(*dir, image, options, error))
         return fail(error);
