@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the fuzz harnesses (the message readers and the permission check) with clang++
-# straight from the library sources and runs each one for a bounded time. Exits non-zero on any finding (crash, leak, undefined
-# behaviour, failed round trip, timeout) or build failure.
+# Builds the fuzz harnesses (the message readers, the permission check and the role store's
+# manifest reader) with clang++ straight from the library sources and runs each one for a
+# bounded time. Exits non-zero on any finding (crash, leak, undefined behaviour, failed round
+# trip, timeout) or build failure.
 #
 #   fuzz/run.sh [SECONDS]   run every harness for SECONDS (default 60)
 #   fuzz/run.sh --corpus    rewrite the seed corpus fuzz/corpus/ with the library's writers
@@ -13,7 +14,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 cxx=${FUZZ_CXX:-clang++}
 jobs=$(nproc 2>/dev/null || echo 2)
-harnesses=(role_list comp_group locale check)
+harnesses=(role_list comp_group locale check manifest)
 
 mode=run
 seconds=60
@@ -30,7 +31,7 @@ if ! command -v "$cxx" >/dev/null 2>&1; then
 fi
 
 common=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all
-        -I"$root/include" -I"$root/src" -I"$root/fuzz")
+        -I"$root/include" -I"$root/src" -I"$root/platform" -I"$root/fuzz")
 
 # ---- library objects, instrumented for coverage ----
 mkdir -p "$out/obj"
@@ -43,7 +44,7 @@ objects=()
 for s in "${sources[@]}"; do objects+=("$out/obj/$(echo "$s" | tr / _).o"); done
 
 if [ "$mode" = corpus ]; then
-    "$cxx" "${common[@]}" -fsanitize=fuzzer-no-link "$root/fuzz/make_corpus.cpp" "${objects[@]}" -ldl \
+    "$cxx" "${common[@]}" -fsanitize=fuzzer-no-link "$root/fuzz/make_corpus.cpp" "${objects[@]}" -ldl -lcrypto \
         -o "$out/make_corpus"
     rm -rf "$root/fuzz/corpus/role_list" "$root/fuzz/corpus/comp_group" "$root/fuzz/corpus/locale"
     "$out/make_corpus" "$root/fuzz/corpus" >/dev/null 2>&1
@@ -53,7 +54,7 @@ fi
 
 # ---- harnesses ----
 for h in "${harnesses[@]}"; do
-    "$cxx" "${common[@]}" -fsanitize=fuzzer "$root/fuzz/${h}_fuzz.cpp" "${objects[@]}" -ldl -o "$out/${h}_fuzz"
+    "$cxx" "${common[@]}" -fsanitize=fuzzer "$root/fuzz/${h}_fuzz.cpp" "${objects[@]}" -ldl -lcrypto -o "$out/${h}_fuzz"
 done
 
 # ---- runs ----

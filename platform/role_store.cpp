@@ -1,5 +1,7 @@
 // The role daemon client, answering from a role store directory (see cli_system/platform.h):
-// roles.msg and groups.msg are handed out as they are, users is the user table.
+// roles.msg and groups.msg of the store's current generation are handed out as they are,
+// users is the user table.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -9,6 +11,17 @@
 #include "store_reader.hpp"
 
 namespace {
+
+// Reads the store's parts; a store that cannot be read is said on standard error, since
+// the calls themselves only answer -1.
+bool load_store(unsigned parts, cli::store::Snapshot &store)
+{
+    std::string error;
+    if (cli::store::load(cli::store::client_store_dir(), parts, store, error))
+        return true;
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return false;
+}
 
 // A copy of bytes in a block from malloc, which the caller releases with free().
 void *malloc_copy(const std::string &bytes) noexcept
@@ -24,9 +37,8 @@ int role_info_get(uint32_t request, void **data, uint32_t *size)
     if (request != USHD_REQUEST_ROLE_LIST && request != USHD_REQUEST_COMP_GROUPS)
         return -1;
     cli::store::Snapshot store;
-    std::string error;
     unsigned part = request == USHD_REQUEST_ROLE_LIST ? cli::store::kRoles : cli::store::kGroups;
-    if (!cli::store::load(cli::store::client_store_dir(), part, store, error))
+    if (!load_store(part, store))
         return -1;
     const std::string &bytes = request == USHD_REQUEST_ROLE_LIST ? store.roles : store.groups;
     if (bytes.empty())
@@ -42,9 +54,7 @@ int role_info_get(uint32_t request, void **data, uint32_t *size)
 int roles_for_user(const char *user, ush_role_names_t *roles)
 {
     cli::store::Snapshot store;
-    std::string error;
-    if (!cli::store::load(cli::store::client_store_dir(), cli::store::kUsers, store, error) ||
-        !store.has_users)
+    if (!load_store(cli::store::kUsers, store) || !store.has_users)
         return -1;
     return cli::store::find_user_roles(store.users, user, *roles);
 }

@@ -1,8 +1,8 @@
-// Reads a role store directory whole (see store_reader.hpp).
+// Reads a role store directory whole and checks it (see store_reader.hpp, and
+// store_format.hpp for the layout).
 #include "store_reader.hpp"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,11 +12,11 @@
 #include <unistd.h>
 
 #include "cli_system/platform.h"
+#include "store_format.hpp"
+#include "store_manifest.hpp"
 
 namespace {
 
-constexpr size_t kMaxMessageBytes = 64u << 20;  // a larger file is refused
-constexpr size_t kMaxUsersBytes = 16u << 20;
 constexpr size_t kMaxRoleNameChars = USH_ROLE_NAME_SIZE - 1;
 
 // Owns a heap block from malloc; released unless handed out.
@@ -52,45 +52,32 @@ private:
     size_t capacity_ = 0;
 };
 
-class Fd {
-public:
-    explicit Fd(int fd) noexcept : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const noexcept { return fd_; }
+using Fd = cli::store::layout::Fd;
 
-private:
-    int fd_;
-};
+// What became of reading one file of the store.
+enum class ReadResult { Ok, Missing, Symlink, NotRegular, Untrusted, TooLarge, Failed };
 
-enum class ReadResult { Ok, Missing, Failed };
-
-
-// Reads a whole regular file of at most max bytes into block.
-ReadResult read_file(const char *path, size_t max, Block &block) noexcept
+// Reads the whole regular file name below the directory dirfd, of at most max bytes, into
+// block, without following a symbolic link and without blocking on a FIFO; st receives its
+// status. The file must be one the process may trust (store_format.hpp).
+ReadResult read_file(int dirfd, const char *name, size_t max, Block &block, struct stat &st) noexcept
 {
-    Fd fd(::open(path, O_RDONLY | O_CLOEXEC));
+    Fd fd(::openat(dirfd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0)
-        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return errno == ENOENT ? ReadResult::Missing : errno == ELOOP ? ReadResult::Symlink : ReadResult::Failed;
+    if (::fstat(fd.get(), &st) != 0)
         return ReadResult::Failed;
+    if (!S_ISREG(st.st_mode))
+        return ReadResult::NotRegular;
+    if (!cli::store::layout::trusted(st, ::geteuid()))
+        return ReadResult::Untrusted;
     if (static_cast<uint64_t>(st.st_size) > max)
-        return ReadResult::Failed;
+        return ReadResult::TooLarge;
     size_t want = static_cast<size_t>(st.st_size) + 1;  // one more shows growth meanwhile
     if (!block.reserve(want))
         return ReadResult::Failed;
     block.size = 0;
-    for (;;) {
-        if (block.size == block.capacity()) {
-            if (block.capacity() > max || !block.reserve(block.capacity() * 2))
-                return ReadResult::Failed;
-        }
+    while (block.size < block.capacity()) {
         ssize_t got = ::read(fd.get(), block.data() + block.size, block.capacity() - block.size);
         if (got < 0) {
             if (errno == EINTR)
@@ -101,7 +88,7 @@ ReadResult read_file(const char *path, size_t max, Block &block) noexcept
             break;
         block.size += static_cast<size_t>(got);
     }
-    return block.size > max ? ReadResult::Failed : ReadResult::Ok;
+    return block.size > max ? ReadResult::TooLarge : ReadResult::Ok;
 }
 
 // ---- the user table ----
@@ -192,30 +179,138 @@ const char *client_store_dir() noexcept
 
 namespace {
 
-// Reads dir/name into out; an absent file reads as empty, with present false.
-bool load_file(const char *dir, const char *name, size_t max, std::string &out, bool &present,
-               std::string &error)
+namespace layout = cli::store::layout;
+
+// The parts of a load are bits in the order of the layout's files.
+static_assert(cli::store::kRoles == 1u << 0 && cli::store::kGroups == 1u << 1 && cli::store::kUsers == 1u << 2);
+static_assert(layout::kFiles[0] == layout::kRolesFile && layout::kFiles[1] == layout::kGroupsFile &&
+              layout::kFiles[2] == layout::kUsersFile);
+
+// A directory opened for reading, without following a symbolic link in its last component
+// when nofollow is set.
+int open_dir(int at, const char *path, bool nofollow) noexcept
 {
-    char path[PATH_MAX];
-    int n = std::snprintf(path, sizeof path, "%s/%s", dir, name);
-    if (n <= 0 || static_cast<size_t>(n) >= sizeof path) {
-        error = std::string("role store path too long: ") + dir;
-        return false;
-    }
-    Block block;
-    switch (read_file(path, max, block)) {
+    return ::openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (nofollow ? O_NOFOLLOW : 0));
+}
+
+bool fail(std::string &error, std::string message)
+{
+    error = std::move(message);
+    return false;
+}
+
+std::string refused(const std::string &path, const struct stat &st)
+{
+    return "role store refused: " + path + " (" + layout::describe_trust_problem(st, ::geteuid()) + ")";
+}
+
+// The message for a file of the store that could not be read.
+std::string read_failure(ReadResult r, const std::string &path, const struct stat &st)
+{
+    switch (r) {
     case ReadResult::Missing:
-        present = false;
-        return true;
-    case ReadResult::Failed:
-        error = std::string("role store file unreadable: ") + path;
-        return false;
+        return "role store file missing: " + path;
+    case ReadResult::Symlink:
+        return "role store refused: " + path + " (a symbolic link)";
+    case ReadResult::Untrusted:
+        return refused(path, st);
+    case ReadResult::TooLarge:
+        return "role store file too large: " + path;
     case ReadResult::Ok:
+    case ReadResult::NotRegular:
+    case ReadResult::Failed:
         break;
     }
-    out.assign(block.data(), block.size);
-    present = true;
-    return true;
+    return "role store file unreadable: " + path;
+}
+
+// Whether a store without a manifest still holds one of the store's files (a store written
+// some other way, or left behind): such a store is refused rather than read unchecked.
+bool has_unlisted_files(int dirfd)
+{
+    struct stat st;
+    for (std::string_view name : layout::kFiles)
+        if (::fstatat(dirfd, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+            return true;
+    return false;
+}
+
+enum class Attempt { Done, Failed, Switched };
+
+// One reading of the store open at dirfd (named dir in messages). Switched, with the reason
+// in error, when something the manifest names is missing: a compile may have replaced the
+// store meanwhile, and then another try reads the new one.
+Attempt load_once(int dirfd, const std::string &dir, unsigned parts, cli::store::Snapshot &out, std::string &error)
+{
+    Block block;
+    struct stat st{};
+    const std::string manifest_path = dir + "/" + std::string(layout::kManifest);
+    ReadResult r = read_file(dirfd, layout::kManifest.data(), layout::kMaxManifestBytes, block, st);
+    if (r == ReadResult::Missing) {
+        if (has_unlisted_files(dirfd)) {
+            fail(error, "role store refused: " + dir + " has no manifest (write the store with cli-policy compile)");
+            return Attempt::Failed;
+        }
+        return Attempt::Done;  // an empty store holds nothing
+    }
+    if (r != ReadResult::Ok) {
+        fail(error, read_failure(r, manifest_path, st));
+        return Attempt::Failed;
+    }
+    layout::Manifest manifest;
+    std::string why;
+    if (!layout::parse_manifest(std::string_view(block.data(), block.size), manifest, why)) {
+        fail(error, "role store manifest corrupt: " + manifest_path + " (" + why + ")");
+        return Attempt::Failed;
+    }
+    out.generation = manifest.generation;
+    const std::string gen_path = dir + "/" + manifest.generation;
+    Fd gen(open_dir(dirfd, manifest.generation.c_str(), true));
+    if (gen.get() < 0) {
+        if (errno == ENOENT) {
+            fail(error, "role store generation missing: " + gen_path);
+            return Attempt::Switched;
+        }
+        // O_DIRECTORY tells a link as "not a directory": look at the name itself.
+        const bool link = ::fstatat(dirfd, manifest.generation.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          S_ISLNK(st.st_mode);
+        fail(error, link ? "role store refused: " + gen_path + " (a symbolic link)"
+                         : "role store generation unreadable: " + gen_path);
+        return Attempt::Failed;
+    }
+    if (::fstat(gen.get(), &st) != 0 || !layout::trusted(st, ::geteuid())) {
+        fail(error, refused(gen_path, st));
+        return Attempt::Failed;
+    }
+    std::string *targets[] = {&out.roles, &out.groups, &out.users};
+    for (size_t i = 0; i < layout::kFiles.size(); ++i) {
+        const layout::ManifestEntry &entry = manifest.files[i];
+        if ((parts & (1u << i)) == 0 || !entry.listed)
+            continue;
+        const std::string name(layout::kFiles[i]);
+        const std::string path = gen_path + "/" + name;
+        r = read_file(gen.get(), name.c_str(), static_cast<size_t>(entry.size), block, st);
+        if (r == ReadResult::Missing) {
+            fail(error, read_failure(r, path, st));
+            return Attempt::Switched;
+        }
+        if (r == ReadResult::TooLarge || (r == ReadResult::Ok && block.size != entry.size)) {
+            fail(error, "role store file does not match the manifest: " + path + " (size differs)");
+            return Attempt::Failed;
+        }
+        if (r != ReadResult::Ok) {
+            fail(error, read_failure(r, path, st));
+            return Attempt::Failed;
+        }
+        if (layout::sha256_hex(block.data(), block.size) != entry.digest) {
+            fail(error, "role store file does not match the manifest: " + path + " (SHA-256 differs)");
+            return Attempt::Failed;
+        }
+        targets[i]->assign(block.data(), block.size);
+        if (i == layout::file_index(layout::kUsersFile))
+            out.has_users = true;
+    }
+    return Attempt::Done;
 }
 
 }  // namespace
@@ -223,19 +318,42 @@ bool load_file(const char *dir, const char *name, size_t max, std::string &out, 
 bool load(const char *dir, unsigned parts, Snapshot &out, std::string &error)
 {
     out = Snapshot{};
-    struct stat st;
-    if (dir == nullptr || ::stat(dir, &st) != 0 || !S_ISDIR(st.st_mode)) {
-        error = std::string("role store missing: ") + (dir ? dir : "(null)");
-        return false;
+    if (dir == nullptr)
+        return fail(error, "role store missing: (null)");
+    // The store's own path may be a symbolic link an administrator made; what is below it
+    // is opened relative to it and never through one.
+    Fd fd(open_dir(AT_FDCWD, dir, false));
+    if (fd.get() < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return fail(error, std::string("role store missing: ") + dir);
+        return fail(error, std::string("role store unreadable: ") + dir + ": " + std::strerror(errno));
     }
-    Snapshot s;
-    bool present = false;
-    if (((parts & kRoles) && !load_file(dir, "roles.msg", kMaxMessageBytes, s.roles, present, error)) ||
-        ((parts & kGroups) && !load_file(dir, "groups.msg", kMaxMessageBytes, s.groups, present, error)) ||
-        ((parts & kUsers) && !load_file(dir, "users", kMaxUsersBytes, s.users, s.has_users, error)))
-        return false;
-    out = std::move(s);
-    return true;
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0)
+        return fail(error, std::string("role store unreadable: ") + dir + ": " + std::strerror(errno));
+    if (!layout::trusted(st, ::geteuid()))
+        return fail(error, refused(dir, st));
+    // A compile that replaces the store between the manifest and the files read makes the
+    // files go; the new manifest is then read again (a few times at most). When the manifest
+    // still names the same generation, its file is missing indeed.
+    constexpr int kAttempts = 4;
+    std::string last_generation;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        Snapshot s;
+        switch (load_once(fd.get(), dir, parts, s, error)) {
+        case Attempt::Done:
+            out = std::move(s);
+            return true;
+        case Attempt::Failed:
+            return false;
+        case Attempt::Switched:
+            if (attempt > 0 && s.generation == last_generation)
+                return false;
+            last_generation = s.generation;
+            break;
+        }
+    }
+    return fail(error, std::string("role store keeps changing while read: ") + dir);
 }
 
 }  // namespace cli::store

@@ -13,6 +13,7 @@
 
 #include "cli_system/platform.h"
 #include "cli_system/state.h"
+#include "store_support.hpp"
 
 namespace {
 
@@ -20,9 +21,7 @@ class PlatformRoleStore : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/cli_role_store_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = store_.dir();
         const char *old = std::getenv(CLI_ROLE_STORE_ENV);
         had_env_ = old != nullptr;
         if (had_env_)
@@ -35,15 +34,10 @@ protected:
             setenv(CLI_ROLE_STORE_ENV, old_env_.c_str(), 1);
         else
             unsetenv(CLI_ROLE_STORE_ENV);
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
 
-    void write(const std::string &name, const std::string &bytes)
-    {
-        std::ofstream out(dir_ + "/" + name, std::ios::binary | std::ios::trunc);
-        out << bytes;
-    }
+    // The store then holds the file with these bytes, besides those written before.
+    void write(const std::string &name, const std::string &bytes) { store_.write(name, bytes); }
 
     // Asks the client and keeps what it hands out.
     int fetch(uint32_t request, std::string &bytes, bool &null_data)
@@ -60,6 +54,7 @@ protected:
         return rc;
     }
 
+    StoreDir store_;
     std::string dir_;
     bool had_env_ = false;
     std::string old_env_;
@@ -99,12 +94,12 @@ TEST_F(PlatformRoleStore, FailuresGiveMinusOneAndNoData)
     EXPECT_TRUE(null_data);
 
     // A message that cannot be read as a file.
-    ASSERT_EQ(mkdir((dir_ + "/roles.msg").c_str(), 0700), 0);
+    store_.unreadable("roles.msg");
     EXPECT_EQ(fetch(USHD_REQUEST_ROLE_LIST, got, null_data), -1);
     EXPECT_TRUE(null_data);
     if (geteuid() != 0) {  // permissions do not stop root
         write("groups.msg", "x");
-        ASSERT_EQ(chmod((dir_ + "/groups.msg").c_str(), 0), 0);
+        ASSERT_EQ(chmod(store_.in_generation("groups.msg").c_str(), 0), 0);
         EXPECT_EQ(fetch(USHD_REQUEST_COMP_GROUPS, got, null_data), -1);
     }
 
@@ -213,7 +208,7 @@ TEST_F(PlatformRoleStore, UnreadableUserTable)
 {
     ush_role_names_t roles;
     EXPECT_EQ(get_roles_for_user(0, "alice", &roles), -1);  // no table at all
-    ASSERT_EQ(mkdir((dir_ + "/users").c_str(), 0700), 0);
+    store_.unreadable("users");
     EXPECT_EQ(get_roles_for_user(0, "alice", &roles), -1);
     EXPECT_EQ(roles.count, 0);
 }

@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include "cli_system.h"
+#include "store_support.hpp"
 
 namespace sessiontest {
 
@@ -100,55 +101,18 @@ inline std::string group_list_message(const std::vector<GroupDef> &groups)
 
 // ---- the role store -----------------------------------------------------------------------
 
-// A role store directory, removed at the end of the scope. CLI_ROLE_STORE names it while
-// the object lives (children inherit it).
-class RoleStore {
+// The store of a session test: CLI_ROLE_STORE names it while the object lives (children
+// inherit it), filled with the library's own message writers.
+class RoleStore : public StoreDir {
 public:
-    RoleStore()
-    {
-        char tmpl[] = "/tmp/cli_session_store_XXXXXX";
-        const char *d = mkdtemp(tmpl);
-        EXPECT_NE(d, nullptr);
-        dir_ = d ? d : "";
-        setenv(CLI_ROLE_STORE_ENV, dir_.c_str(), 1);
-    }
-    ~RoleStore()
-    {
-        unsetenv(CLI_ROLE_STORE_ENV);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
+    RoleStore() { setenv(CLI_ROLE_STORE_ENV, dir().c_str(), 1); }
+    ~RoleStore() { unsetenv(CLI_ROLE_STORE_ENV); }
     RoleStore(const RoleStore &) = delete;
     RoleStore &operator=(const RoleStore &) = delete;
 
-    const std::string &dir() const { return dir_; }
-    std::string path(const std::string &file) const { return dir_ + "/" + file; }
-
-    void write(const std::string &file, const std::string &bytes) const
-    {
-        std::ofstream out(path(file), std::ios::binary | std::ios::trunc);
-        out << bytes;
-    }
-    void roles(const std::vector<RoleDef> &r) const { write("roles.msg", role_list_message(r)); }
-    void groups(const std::vector<GroupDef> &g) const { write("groups.msg", group_list_message(g)); }
-    void users(const std::string &table) const { write("users", table); }
-    // A directory in the place of a file: the client cannot read it.
-    void unreadable(const std::string &file) const
-    {
-        remove(file);
-        EXPECT_EQ(::mkdir(path(file).c_str(), 0755), 0);
-    }
-    void remove(const std::string &file) const { std::filesystem::remove_all(path(file)); }
-    // Lets every user read the store (for a session that changes to another user id).
-    void open_to_all() const
-    {
-        ::chmod(dir_.c_str(), 0755);
-        for (const auto &e : std::filesystem::directory_iterator(dir_))
-            ::chmod(e.path().c_str(), 0644);
-    }
-
-private:
-    std::string dir_;
+    void roles(const std::vector<RoleDef> &r) { write("roles.msg", role_list_message(r)); }
+    void groups(const std::vector<GroupDef> &g) { write("groups.msg", group_list_message(g)); }
+    void users(const std::string &table) { write("users", table); }
 };
 
 // ---- running a case in a child process ----------------------------------------------------

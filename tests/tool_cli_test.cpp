@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include "config_parser.hpp"
+#include "store_writer.hpp"
+
 namespace {
 
 #ifdef CLI_POLICY_BIN
@@ -281,7 +284,11 @@ TEST_F(ToolCli, AFailedSessionSetUpIsReported)
 {
     // A role list that the library refuses: the set-up fails and the forced-mode prompt, with
     // no answer on standard input, ends the session.
-    std::ofstream(store_ + "/roles.msg", std::ios::binary) << std::string(200, '\x7f');
+    policy::StoreImage image;
+    std::string error;
+    ASSERT_TRUE(policy::encode_store(policy::parse_config_file(kConf).config, kConf, image, error)) << error;
+    image.roles_msg.assign(200, 0x7f);
+    ASSERT_TRUE(policy::write_store(store_, image, error)) << error;
     const Outcome r = run({"check", "--store", store_, "--user", "alice", "show version"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("session set-up for user 'alice' failed"), std::string::npos) << r.err;

@@ -14,6 +14,7 @@
 
 #include "config_parser.hpp"
 #include "session.hpp"
+#include "store_reader.hpp"
 #include "store_writer.hpp"
 
 namespace policy {
@@ -62,6 +63,17 @@ protected:
                                                           explain, error);
         EXPECT_TRUE(req.has_value()) << command << ": " << error;
         return req.value_or(Request());
+    }
+
+    // Replaces the store's users table, keeping its messages.
+    void rewrite_users(const std::string &users)
+    {
+        cli::store::Snapshot snapshot;
+        std::string error;
+        ASSERT_TRUE(cli::store::load(store_.c_str(), cli::store::kAll, snapshot, error)) << error;
+        const std::vector<StoreFile> files = {
+            {"roles.msg", snapshot.roles}, {"groups.msg", snapshot.groups}, {"users", users}};
+        ASSERT_TRUE(write_store_files(store_, files, StoreWriteOptions{}, error)) << error;
     }
 
     std::string store_;
@@ -145,7 +157,7 @@ TEST_F(ToolSession, TheUsersListingIsReported)
     std::string line = "# users\nnora noc\nwide";
     for (int i = 0; i < 65; ++i)
         line += " r" + std::to_string(i);
-    std::ofstream(store_ + "/users") << line << "\n";
+    rewrite_users(line + "\n");
     const SessionResult wide = run_session(store_, "wide", {}, false);
     EXPECT_EQ(wide.listing, Listing::Malformed);
     EXPECT_NE(wide.listing_problem.find("users table, line 3: more than 64 roles"), std::string::npos)

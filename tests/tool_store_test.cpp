@@ -1,8 +1,11 @@
 // The role store that cli-policy compile writes: read back with the library's own readers
 // and the platform's daemon client, it holds what the configuration says.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "config_parser.hpp"
+#include "store_format.hpp"
 #include "store_writer.hpp"
 
 namespace policy {
@@ -180,10 +184,24 @@ TEST_F(ToolStore, WrittenStoreIsReadByTheDaemonClient)
     else
         ::unsetenv(CLI_ROLE_STORE_ENV);
 
-    // No temporary file is left beside the three.
-    for (const char *f : {"roles.msg", "groups.msg", "users"})
-        EXPECT_EQ(::unlink((store + "/" + f).c_str()), 0) << f;
-    EXPECT_EQ(::rmdir(store.c_str()), 0);
+    // The manifest and one generation of the three files, no temporary file beside them.
+    std::vector<std::string> top, files;
+    std::string generation;
+    for (const auto &e : std::filesystem::directory_iterator(store)) {
+        top.push_back(e.path().filename());
+        if (e.is_directory())
+            generation = e.path();
+    }
+    std::sort(top.begin(), top.end());
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(top[1], "manifest");
+    EXPECT_TRUE(cli::store::layout::is_generation_name(top[0])) << top[0];
+    for (const auto &e : std::filesystem::directory_iterator(generation))
+        files.push_back(e.path().filename());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"groups.msg", "roles.msg", "users"}));
+    remove_store(store);
+    EXPECT_FALSE(std::filesystem::exists(store));
     ::rmdir((std::string(dir) + "/nested").c_str());
     ::rmdir(dir);
 }

@@ -8,7 +8,8 @@ namespace policy {
 
 const char kStoreOptions[] =
     "  --store DIR       the role store to read (default: $CLI_ROLE_STORE, else " CLI_ROLE_STORE_DEFAULT ")\n"
-    "  --config FILE     compile this configuration into a temporary store and read that\n";
+    "  --config FILE     compile this configuration into a temporary store and read that\n"
+    "  --allow-empty     accept a configuration, or a policy file, that is empty\n";
 
 const char kSessionOptions[] =
     "  --allow-unlisted  answer for a user that the store's users table does not list (only\n"
@@ -42,7 +43,7 @@ void print_diagnostics(const std::vector<Diagnostic> &errors)
     std::fputs(format_diagnostics(errors).c_str(), stderr);
 }
 
-bool compile_config(const std::string &path, StoreImage &image, Config *parsed)
+bool compile_config(const std::string &path, StoreImage &image, Config *parsed, bool allow_empty)
 {
     ParseResult parsed_config = parse_config_file(path);
     // Errors and warnings together, in the order of the file.
@@ -54,6 +55,13 @@ bool compile_config(const std::string &path, StoreImage &image, Config *parsed)
     print_diagnostics(all);
     if (!parsed_config.ok())
         return false;
+    const Config &c = parsed_config.config;
+    if (!allow_empty && c.roles.empty() && c.users.empty()) {
+        std::fprintf(stderr, "%s: error: the configuration defines no roles and no users (give --allow-empty if that "
+                             "is meant)\n",
+                     path.c_str());
+        return false;
+    }
     std::string error;
     if (!encode_store(parsed_config.config, path, image, error)) {
         std::fprintf(stderr, "cli-policy: %s\n", error.c_str());
@@ -74,7 +82,7 @@ bool open_store(const Args &args, Store &store)
     }
     if (config) {
         StoreImage image;
-        if (!compile_config(*config, image))
+        if (!compile_config(*config, image, nullptr, args.has("allow-empty")))
             return false;
         store.temp = std::make_unique<TempStore>();
         std::string error;
@@ -170,7 +178,8 @@ bool accept_session_user(const std::string &user, const SessionResult &s, const 
 }
 
 namespace {
-const std::vector<OptionDef> kStoreOptionDefs = {{"store", true}, {"config", true}, {"help", false}};
+const std::vector<OptionDef> kStoreOptionDefs = {
+    {"store", true}, {"config", true}, {"allow-empty", false}, {"help", false}};
 } // namespace
 
 std::vector<OptionDef> with_store(std::vector<OptionDef> extra)

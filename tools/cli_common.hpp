@@ -60,11 +60,8 @@ public:
     }
     ~TempStore()
     {
-        if (dir_.empty())
-            return;
-        for (const char *f : {"roles.msg", "groups.msg", "users"})
-            ::unlink((dir_ + "/" + f).c_str());
-        ::rmdir(dir_.c_str());
+        if (!dir_.empty())
+            remove_store(dir_);
     }
     const std::string &dir() const noexcept { return dir_; }
 
@@ -77,8 +74,9 @@ struct Store {
     std::unique_ptr<TempStore> temp;
 };
 
-// Compiles a configuration; on errors prints them and returns false.
-bool compile_config(const std::string &path, StoreImage &image, Config *parsed = nullptr);
+// Compiles a configuration; on errors prints them and returns false. A configuration
+// without roles and users is an error unless allow_empty.
+bool compile_config(const std::string &path, StoreImage &image, Config *parsed = nullptr, bool allow_empty = false);
 // The store that --store or --config names (or $CLI_ROLE_STORE, else the default).
 bool open_store(const Args &args, Store &store);
 bool parse_mode_option(const Args &args, ModePath &mode);

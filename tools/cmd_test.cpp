@@ -53,7 +53,7 @@ int cmd_test(int argc, char **argv)
     std::vector<PolicyFile> files;
     bool bad = false;
     for (const std::string &path : args.positional) {
-        files.push_back(parse_policy_file(path));
+        files.push_back(parse_policy_file(path, args.has("allow-empty")));
         print_diagnostics(files.back().errors);
         bad = bad || !files.back().errors.empty();
         for (const PolicyCase &c : files.back().cases)

@@ -94,9 +94,12 @@ PolicyFile parse_policy(std::string_view text, const std::string &file)
     return result;
 }
 
-PolicyFile parse_policy_file(const std::string &path)
+PolicyFile parse_policy_file(const std::string &path, bool allow_empty)
 {
-    return parse_file<PolicyFile>(path, parse_policy);
+    PolicyFile file = parse_file<PolicyFile>(path, parse_policy);
+    if (!allow_empty && file.errors.empty() && file.cases.empty())
+        file.errors.push_back({path, {}, "no test cases in the file (give --allow-empty if that is meant)"});
+    return file;
 }
 
 } // namespace policy

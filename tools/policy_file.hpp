@@ -39,6 +39,7 @@ struct PolicyFile {
 };
 
 PolicyFile parse_policy(std::string_view text, const std::string &file);
-PolicyFile parse_policy_file(const std::string &path);
+// A file without any case is an error unless allow_empty.
+PolicyFile parse_policy_file(const std::string &path, bool allow_empty = false);
 
 } // namespace policy

@@ -14,6 +14,8 @@
 
 #include "report.hpp"
 #include "scope_table.hpp"
+#include "store_files.hpp"
+#include "store_reader.hpp"
 
 namespace policy {
 namespace {
@@ -119,51 +121,28 @@ bool get_explanation(WireIn &r, Explanation &ex)
 
 // ---- the store's users table ----
 
-constexpr size_t kMaxUsersTable = 16u << 20;
-constexpr size_t kMaxStoreFile = 64u << 20;
-
-// Reads a regular file whole, not through a symbolic link, of at most max bytes: 1 with its
-// bytes in out, 0 when it does not exist, -1 (errno set when the system refused) when it
-// cannot be read.
-int read_regular_file(const std::string &path, size_t max, std::string &out)
+// The store read whole, as the role daemon client reads it: one generation whose every byte
+// checks out against its manifest.
+bool read_store(const std::string &store, cli::store::Snapshot &snapshot, std::string &problem)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return errno == ENOENT ? 0 : -1;
-    struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= max;
-    if (!ok)
-        errno = EINVAL;
-    char buf[65536];
-    while (ok) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        out.append(buf, static_cast<size_t>(n));
-        ok = out.size() <= max;
-    }
-    ::close(fd);
-    return ok ? 1 : -1;
+    std::string error;
+    if (cli::store::load(store.c_str(), cli::store::kAll, snapshot, error))
+        return true;
+    problem = error;
+    return false;
 }
 
 // The users table of the store.
 std::optional<std::string> read_users_table(const std::string &store, std::string &problem)
 {
-    const std::string path = store + "/users";
-    std::string text;
-    switch (read_regular_file(path, kMaxUsersTable, text)) {
-    case 1:
-        return text;
-    case 0:
+    cli::store::Snapshot snapshot;
+    if (!read_store(store, snapshot, problem))
+        return std::nullopt;
+    if (!snapshot.has_users) {
         problem = "the store " + store + " has no users table";
         return std::nullopt;
     }
-    problem = "cannot read " + path + " (a regular file of at most 16 MiB)";
-    return std::nullopt;
+    return std::move(snapshot.users);
 }
 
 // Whether the users table lists the user, read as the role daemon client reads it: the
@@ -230,11 +209,8 @@ public:
     StoreForIdentity &operator=(const StoreForIdentity &) = delete;
     ~StoreForIdentity()
     {
-        if (dir_.empty())
-            return;
-        for (const char *f : kStoreFiles)
-            ::unlink((dir_ + "/" + f).c_str());
-        ::rmdir(dir_.c_str());
+        if (!dir_.empty())
+            remove_store(dir_);
     }
 
     // The directory the session reads: the store itself, or the copy. Empty, with problem,
@@ -245,17 +221,14 @@ public:
         if (pw == nullptr || (pw->pw_uid == ::getuid() && pw->pw_uid == ::geteuid()) || ::geteuid() != 0)
             return store; // no change of identity, or one that the set-up refuses and reports
         const gid_t gid = pw->pw_gid;
-        std::vector<std::pair<const char *, std::string>> files;
-        for (const char *f : kStoreFiles) {
-            std::string text;
-            const int got = read_regular_file(store + "/" + f, kMaxStoreFile, text);
-            if (got < 0) {
-                problem = "cannot read " + store + "/" + f + " to give the session's identity a copy";
-                return {};
-            }
-            if (got > 0)
-                files.emplace_back(f, std::move(text));
+        cli::store::Snapshot snapshot;
+        if (!read_store(store, snapshot, problem)) {
+            problem = "cannot read the store to give the session's identity a copy: " + problem;
+            return {};
         }
+        std::vector<StoreFile> files = {{"roles.msg", snapshot.roles}, {"groups.msg", snapshot.groups}};
+        if (snapshot.has_users)
+            files.push_back({"users", snapshot.users});
         const char *tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/cli-policy-session-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) {
@@ -263,28 +236,18 @@ public:
             return {};
         }
         dir_ = pattern;
-        bool ok = ::chown(dir_.c_str(), 0, gid) == 0 && ::chmod(dir_.c_str(), 0750) == 0;
-        for (const auto &[name, text] : files)
-            ok = ok && write_new(dir_ + "/" + name, text, gid);
-        if (!ok) {
-            problem = std::string("cannot write the session's copy of the store: ") + std::strerror(errno);
+        StoreWriteOptions options;
+        options.group = gid;
+        std::string error;
+        if (::chown(dir_.c_str(), 0, gid) != 0 || ::chmod(dir_.c_str(), 0750) != 0 ||
+            !write_store_files(dir_, files, options, error)) {
+            problem = "cannot write the session's copy of the store: " + (error.empty() ? std::strerror(errno) : error);
             return {};
         }
         return dir_;
     }
 
 private:
-    static constexpr const char *kStoreFiles[] = {"roles.msg", "groups.msg", "users"};
-
-    static bool write_new(const std::string &path, const std::string &text, gid_t gid)
-    {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return false;
-        const bool ok = write_all(fd, text) && ::fchown(fd, 0, gid) == 0 && ::fchmod(fd, 0640) == 0;
-        return ::close(fd) == 0 && ok;
-    }
-
     std::string dir_;
 };
 

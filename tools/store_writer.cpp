@@ -1,15 +1,9 @@
 #include "store_writer.hpp"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "scope_table.hpp"
+#include "store_format.hpp"
 
 namespace policy {
 namespace {
@@ -115,57 +109,6 @@ std::string users_table(const Config &config, const std::string &source)
     return out;
 }
 
-bool make_dirs(const std::string &dir, std::string &error)
-{
-    std::string path;
-    size_t pos = 0;
-    while (pos <= dir.size()) {
-        size_t slash = dir.find('/', pos);
-        path = dir.substr(0, slash == std::string::npos ? dir.size() : slash);
-        pos = slash == std::string::npos ? dir.size() + 1 : slash + 1;
-        if (path.empty())
-            continue;
-        if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) {
-            error = "cannot create " + path + ": " + std::strerror(errno);
-            return false;
-        }
-    }
-    struct stat st;
-    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        error = dir + " is not a directory";
-        return false;
-    }
-    return true;
-}
-
-bool write_all(const std::string &path, const void *data, size_t size, std::string &error)
-{
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    const char *p = static_cast<const char *>(data);
-    size_t left = size;
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error = "cannot write " + path + ": " + std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 bool encode_store(const Config &config, const std::string &source, StoreImage &image, std::string &error)
@@ -178,42 +121,22 @@ bool encode_store(const Config &config, const std::string &source, StoreImage &i
     return true;
 }
 
+bool write_store(const std::string &dir, const StoreImage &image, const StoreWriteOptions &options, std::string &error)
+{
+    auto text = [](const std::vector<uint8_t> &bytes) {
+        return std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+    };
+    const std::vector<StoreFile> files = {
+        {cli::store::layout::kRolesFile, text(image.roles_msg)},
+        {cli::store::layout::kGroupsFile, text(image.groups_msg)},
+        {cli::store::layout::kUsersFile, image.users},
+    };
+    return write_store_files(dir, files, options, error);
+}
+
 bool write_store(const std::string &dir, const StoreImage &image, std::string &error)
 {
-    if (!make_dirs(dir, error))
-        return false;
-    struct File {
-        const char *name;
-        const void *data;
-        size_t size;
-    };
-    const File files[] = {
-        {"roles.msg", image.roles_msg.data(), image.roles_msg.size()},
-        {"groups.msg", image.groups_msg.data(), image.groups_msg.size()},
-        {"users", image.users.data(), image.users.size()},
-    };
-    const std::string tmp_suffix = ".tmp." + std::to_string(::getpid());
-    std::vector<std::string> written;
-    for (const File &f : files) {
-        const std::string tmp = dir + "/." + f.name + tmp_suffix;
-        if (!write_all(tmp, f.data, f.size, error)) {
-            ::unlink(tmp.c_str());
-            for (const std::string &w : written)
-                ::unlink(w.c_str());
-            return false;
-        }
-        written.push_back(tmp);
-    }
-    for (size_t i = 0; i < written.size(); ++i) {
-        const std::string target = dir + "/" + files[i].name;
-        if (::rename(written[i].c_str(), target.c_str()) != 0) {
-            error = "cannot replace " + target + ": " + std::strerror(errno);
-            for (size_t j = i; j < written.size(); ++j)
-                ::unlink(written[j].c_str());
-            return false;
-        }
-    }
-    return true;
+    return write_store(dir, image, StoreWriteOptions{}, error);
 }
 
 } // namespace policy

@@ -1,5 +1,6 @@
 // The role store: the directory that the platform layer's role daemon client reads
 // (CLI_ROLE_STORE), written from a configuration with the library's own message writers.
+// Its files, in one generation named by the store's manifest (platform/store_format.hpp):
 //
 //   roles.msg   the role-list message (request 0x2003): the configuration's roles, with ids
 //               from 10001 in the order they are defined, followed by the four built-in
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "config_model.hpp"
+#include "store_files.hpp"
 
 namespace policy {
 
@@ -30,9 +32,10 @@ constexpr uint32_t kBuiltinRoleFlags =
 // header comment. False (with a message) when the library could not allocate.
 bool encode_store(const Config &config, const std::string &source, StoreImage &image, std::string &error);
 
-// Writes the image into dir, creating the directory when needed. Each file is written to a
-// temporary name first; only when all three are written are they renamed into place, so
-// a failure leaves the store as it was.
+// Writes the image as the store dir, all or nothing (see store_files.hpp), creating the
+// directory when needed: a failure, or a write stopped at any instant, leaves the store as
+// it was.
+bool write_store(const std::string &dir, const StoreImage &image, const StoreWriteOptions &options, std::string &error);
 bool write_store(const std::string &dir, const StoreImage &image, std::string &error);
 
 } // namespace policy

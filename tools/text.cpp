@@ -1,11 +1,11 @@
 #include "text.hpp"
 
+#include "input_file.hpp"
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace policy {
 
@@ -245,14 +245,7 @@ std::string json_string(std::string_view s)
 
 std::optional<std::string> read_file(const std::string &path, std::string &error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = std::string("cannot read the file: ") + std::strerror(errno);
-        return std::nullopt;
-    }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return std::move(buffer).str();
+    return read_input_file(path, error);
 }
 
 } // namespace policy

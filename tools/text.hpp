@@ -48,8 +48,8 @@ bool parse_number_list(std::string_view text, uint32_t min, uint32_t max, std::s
 bool is_vrf_name(std::string_view s) noexcept;
 constexpr size_t kMaxVrfName = 31;
 
-// The whole content of the file at path; nullopt when it cannot be opened, with
-// "cannot read the file: <reason>" in error.
+// The whole content of the file at path; nullopt when it cannot be read or is no regular
+// file of at most 64 MiB, with the reason in error (see input_file.hpp).
 std::optional<std::string> read_file(const std::string &path, std::string &error);
 
 // Parses the file at path with parse(text, path); a file that cannot be read gives a Result

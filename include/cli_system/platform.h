@@ -193,12 +193,20 @@ int cli_permission_config_switch_profile_import(void);
  *
  * The client answers from a role store: the directory named by the environment variable
  * CLI_ROLE_STORE (read at each call; unset or empty means "/etc/cli_system/roles"; ignored
- * in a set-user-id or set-group-id process, which always reads the default), which holds
+ * in a set-user-id or set-group-id process, which always reads the default). Its file
+ * "manifest" names the current generation, a directory "gen-<16 hex digits>" of the store,
+ * with the size and SHA-256 of each file that generation holds:
  *   roles.msg   the role-list message bytes (request 0x2003),
  *   groups.msg  the feature-group message bytes (request 0x2004),
  *   users       the user table: one line per user, "username role1 role2 ...", fields
  *               separated by blanks or tabs; a field starting with '#' begins a comment
  *               that runs to the end of the line; blank lines are skipped.
+ * A file the manifest does not name is one the store does not hold. A store cannot be
+ * read (and the reason is written on standard error) when the directory, the manifest,
+ * the generation or a file read is owned by someone other than root or the process's
+ * effective user, or is writable by group or others, when any of them is a symbolic link
+ * (below the store directory), or when a file's bytes do not match the manifest. A
+ * directory without a manifest and without any of the three files is an empty store.
  * The handle and the constant arguments a and b are accepted and not used.
  * ====================================================================================== */
 

@@ -1,7 +1,7 @@
 # Tests of the cli-policy tool: its parts linked into the tool_*_test programs, and
 # end-to-end runs of the tool on the examples.
-set(CLI_TOOL_TESTS tool_config_parser_test tool_store_test tool_command_model_test tool_explain_test tool_cli_test
-  tool_session_test)
+set(CLI_TOOL_TESTS tool_config_parser_test tool_store_test tool_store_atomic_test tool_store_safety_test
+  tool_command_model_test tool_explain_test tool_cli_test tool_session_test)
 foreach(test IN LISTS CLI_TOOL_TESTS)
   if(NOT TARGET ${test})
     continue()
@@ -16,6 +16,11 @@ foreach(test IN LISTS CLI_TOOL_TESTS)
     target_include_directories(${test} PRIVATE ${PROJECT_SOURCE_DIR}/tools)
   endif()
 endforeach()
+
+if(TARGET tool_store_safety_test AND TARGET cli-policy)
+  add_dependencies(tool_store_safety_test cli-policy)
+  target_compile_definitions(tool_store_safety_test PRIVATE CLI_POLICY_BIN="$<TARGET_FILE:cli-policy>")
+endif()
 
 if(TARGET tool_cli_test AND TARGET cli-policy)
   add_dependencies(tool_cli_test cli-policy)

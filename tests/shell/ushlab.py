@@ -69,9 +69,11 @@ def compile_store(cli_policy, config, store, readable):
     is made readable (not writable) by every user, as sessions read it themselves."""
     run([cli_policy, "compile", config, "--store", store])
     if readable:
-        os.chmod(store, 0o755)
-        for name in os.listdir(store):
-            os.chmod(os.path.join(store, name), 0o644)
+        # The store, its generations and their files, readable (not writable) by all.
+        for top, dirs, files in os.walk(store):
+            os.chmod(top, 0o755)
+            for name in files:
+                os.chmod(os.path.join(top, name), 0o644)
 
 
 def free_port():
