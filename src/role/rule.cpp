@@ -5,10 +5,11 @@
 #include "cli_system/role.h"
 #include "common/alloc.hpp"
 #include "common/util.hpp"
+#include "role/role_records.hpp"
 
 namespace {
 
-constexpr size_t kRuleTextMax = ROLE_RULE_STR_SIZE - 1;
+using cli::kRuleTextMax;
 
 // Links rule into the role's list in the order that precedes keeps; equal ids go after those
 // already present. A first rule restarts the count, whatever it held.
