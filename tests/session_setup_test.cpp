@@ -482,6 +482,21 @@ TEST_F(SessionSetup, RefusedUserIdChangeOfARootProcessEndsItWithStatusOne)
     EXPECT_EQ(r.out, "Cannot change to the user id of nobody.\n");
 }
 
+TEST_F(SessionSetup, UnusableRoleNameOnTheUsersLineLeavesTheOtherRoles)
+{
+    // One name too long and one with a control byte: the user gets role-a and the
+    // network-operator mask, never the forced-mode offer.
+    store_.users("alice " + std::string(65, 'x') + " role-a bad\x01name network-operator\n");
+    ChildResult r = setup("alice");
+    expect_continued(r);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r["names"], "role-a,network-operator");
+    EXPECT_EQ(r["roles"], "1 Default role, 10 role-a");
+    EXPECT_EQ(r["bitmask"], hex(0x2F));
+    EXPECT_EQ(r["security"], "1");
+    EXPECT_EQ(r["forced"], "0");
+}
+
 TEST_F(SessionSetup, MissingPasswordEntryOffersForcedMode)
 {
     if (geteuid() != 0)
