@@ -436,9 +436,9 @@ TEST_F(SessionSetup, ProcessTakesTheUsersId)
 TEST_F(SessionSetup, RefusedUserIdChangeOfAnOrdinaryProcessGoesOn)
 {
     const struct passwd *pw = getpwnam("nobody");
-    const struct passwd *other = getpwnam("daemon");
-    if (pw == nullptr || other == nullptr || geteuid() != 0)
+    if (pw == nullptr || getpwnam("daemon") == nullptr || geteuid() != 0)
         GTEST_SKIP() << "needs root and the users nobody and daemon";
+    pw = getpwnam("nobody");  // the lookup of daemon reused the entry's storage
     const uid_t unprivileged = pw->pw_uid;
     const gid_t unprivileged_gid = pw->pw_gid;
     store_.open_to_all();
