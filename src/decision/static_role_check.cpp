@@ -128,9 +128,10 @@ int check_static_role_permit(uint32_t cmd_mask, uint32_t kind, const char *cmd_s
     const bool global = (f & CLI_SR_GLOBAL) != 0;
     // The environment is read only for a global command: the result is the same and the
     // shortcut stays cheap for every other command.
-    // A VDC number that is not a plain decimal number counts as some other VDC, never as VDC 1.
+    // A text that is no number reads as VDC 0, and a value withheld from a set-id process
+    // as well: neither is VDC 1.
     int result = (f & ~user) == 0 && (!global || current_vdc() == kDefaultVdc) ? kStaticRolePermit
-                                                                                  : kStaticRoleNotGranted;
+                                                                               : kStaticRoleNotGranted;
     if (g_cli_role_bypass_global != 0 && g_cli_role_security_mode != 0 && global)
         result = kStaticRoleNotGranted;
     return result;

@@ -1,11 +1,11 @@
 // Recognition of a configure command.
-#include "common/view.hpp"
 #include "match/config_keyword.hpp"
 
 #include <array>
 
 #include "cli_system/match.h"
 #include "common/util.hpp"
+#include "common/view.hpp"
 #include "match/token.hpp"
 
 namespace cli {

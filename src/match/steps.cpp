@@ -1,5 +1,4 @@
 // Cutting fully qualified commands and rule patterns into steps.
-#include "common/view.hpp"
 #include "match/steps.hpp"
 
 #include <cstring>
@@ -9,6 +8,7 @@
 #include "cli_system/static_role.h"
 #include "common/trace.hpp"
 #include "common/util.hpp"
+#include "common/view.hpp"
 #include "match/config_keyword.hpp"
 #include "match/token.hpp"
 
