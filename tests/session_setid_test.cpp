@@ -68,6 +68,9 @@ class SetIdShell : public ::testing::Test {
 protected:
     void SetUp() override
     {
+#if defined(CLI_STANDING_PROBE_FOREIGN)
+        GTEST_SKIP() << "the probe is built for another machine";
+#endif
         if (geteuid() != 0 || access(kSetpriv, X_OK) != 0 || getpwnam("nobody") == nullptr ||
             getpwnam("daemon") == nullptr || getpwnam("bin") == nullptr)
             GTEST_SKIP() << "needs root, setpriv and the users nobody, daemon and bin";
