@@ -319,8 +319,8 @@ std::optional<Name> read_name(std::string_view &s) noexcept
     size_t w = 0;
     while (w < s.size() && is_word_char(s[w]))
         ++w;
-    std::string_view word = s.substr(0, w);
-    std::string_view rest = s.substr(w);
+    std::string_view word(s.data(), w);  // w <= s.size(): no form that could throw
+    std::string_view rest(s.data() + w, s.size() - w);
     Printed p;
     uint32_t first;
     if (word.empty() || !read_decimal(rest, first))

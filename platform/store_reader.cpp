@@ -124,17 +124,37 @@ bool has_control_char(std::string_view s) noexcept
     return false;
 }
 
-enum class LineResult { OtherUser, Filled, Malformed };
+enum class LineResult { OtherUser, Filled };
 
-// Fills roles from line when it is the user's line.
+// Why a role name of the user's line cannot be handed out, or null when it can.
+const char *unusable_role_name(std::string_view role, int32_t count) noexcept
+{
+    if (role.size() > kMaxRoleNameChars)
+        return "longer than 64 characters";
+    if (has_control_char(role))
+        return "holds control bytes";
+    if (count == USH_MAX_ROLES)
+        return "beyond the 64 roles a user may hold";
+    return nullptr;
+}
+
+// Fills roles from line when it is the user's line. A name that cannot be handed out is
+// skipped with a warning on standard error, never cut to another name: the user gets the
+// other roles of the line, and one bad name does not fail the whole lookup.
 LineResult read_user_line(std::string_view line, std::string_view user, ush_role_names_t &roles) noexcept
 {
     if (next_field(line) != user)
         return LineResult::OtherUser;
     int32_t count = 0;
+    int position = 0;
     for (std::string_view role = next_field(line); !role.empty(); role = next_field(line)) {
-        if (count == USH_MAX_ROLES || role.size() > kMaxRoleNameChars || has_control_char(role))
-            return LineResult::Malformed;
+        ++position;
+        if (const char *why = unusable_role_name(role, count)) {
+            // The name itself is not echoed: it may hold control bytes.
+            std::fprintf(stderr, "Role store: role %d of user %.*s skipped: %s.\n", position,
+                         static_cast<int>(user.size()), user.data(), why);
+            continue;
+        }
         std::memcpy(roles.names[count], role.data(), role.size());
         roles.names[count][role.size()] = '\0';
         ++count;
@@ -155,15 +175,8 @@ int find_user_roles(std::string_view table, std::string_view user, ush_role_name
         table.remove_prefix(end == std::string_view::npos ? table.size() : end + 1);
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        switch (read_user_line(line, user, roles)) {
-        case LineResult::OtherUser:
-            continue;
-        case LineResult::Filled:
+        if (read_user_line(line, user, roles) == LineResult::Filled)
             return 0;
-        case LineResult::Malformed:
-            std::memset(&roles, 0, sizeof roles);
-            return -1;
-        }
     }
     return 0;  // not in the table: no roles
 }

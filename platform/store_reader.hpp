@@ -38,8 +38,9 @@ enum Part : unsigned { kRoles = 1u, kGroups = 2u, kUsers = 4u, kAll = 7u };
 // into error.
 bool load(const char *dir, unsigned parts, Snapshot &out, std::string &error);
 
-// Fills roles with the role names of user's line in a user table. 0 on success (a user
-// without a line has no roles), -1 when the line cannot be read.
+// Fills roles with the role names of user's line in a user table (a user without a line
+// has no roles). A name that cannot be handed out (over 64 characters, control bytes, past
+// the 64th) is skipped with a warning on standard error. Returns 0.
 int find_user_roles(std::string_view table, std::string_view user, ush_role_names_t &roles) noexcept;
 
 }  // namespace cli::store

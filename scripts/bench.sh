@@ -45,6 +45,8 @@ END {
     row("help: 64 entries of one line, in total", show(t["BM_HelpEntries64"]), "<= 50 us", verdict(t["BM_HelpEntries64"] <= 5e4))
     row("messages: encode 1,000 roles", rate(bps["BM_RoleListEncode"]), ">= 1 GB/s", verdict(bps["BM_RoleListEncode"] >= 1e9))
     row("messages: decode 1,000 roles", rate(bps["BM_RoleListDecode"]), ">= 1 GB/s", verdict(bps["BM_RoleListDecode"] >= 1e9))
+    row("set-up: decode and copy a role of 65,536 rules", show(t["BM_DecodeAndCopyRoleOf64kRules"]), "< 50 ms", verdict(t["BM_DecodeAndCopyRoleOf64kRules"] > 0 && t["BM_DecodeAndCopyRoleOf64kRules"] < 5e7))
+    row("set-up: user roles through the store, same role", show(t["BM_UserRoleSetUpOfRoleOf64kRules"]), "-", "")
     n = split("Union Subtract Subset", ops, " ")
     for (i = 1; i <= n; ++i) {
         small = t["BM_IntfList" ops[i] "/10000"]; big = t["BM_IntfList" ops[i] "/100000"]

@@ -186,6 +186,62 @@ TEST_F(TevFamily, FewerFeaturesFailTheCountCheck)
     });
 }
 
+// More features than the index holds: the tables load, the index build sorts them all,
+// indexes the first 36 in name order and fails only its count check.
+TEST_F(TevFamily, MoreFeaturesThanTheIndexHoldsFailOnlyTheCountCheck)
+{
+    start_with(CLI_TEST_TEV_PLUGIN_DIR, "forty");
+    in_own_process([&] {
+        {
+            StdoutCapture out;
+            EXPECT_EQ(get_tev_component_struct(), 0);
+            EXPECT_EQ(out.take(), "");
+        }
+        ASSERT_NE(comp_table_tev, nullptr);
+        ASSERT_EQ(comp_table_tev_entry_count, 80);
+        StdoutCapture out;
+        EXPECT_EQ(build_comp_index_table(COMP_TYPE_TEV), -1);
+        EXPECT_EQ(out.take(),
+                  "feature type 3 feature table: 80 80 feature index table: 36 40\n"
+                  "Incompatible number of elements between feature and index table\n");
+        for (int k = 0; k < COMP_TEV_INDEX_SIZE; ++k)
+            EXPECT_EQ(text(comp_index_table_tev[k].name), "tev" + std::to_string(k));
+        // Every feature was sorted in by its name, the last ones too.
+        EXPECT_EQ(text(comp_table_tev[78].text), "tev39");
+        EXPECT_EQ(text(comp_table_tev[79].text), "show tev39 *");
+    });
+}
+
+// A negative entry count names no entry: the family keeps it, the index build reports the
+// count and the matcher refuses the table with its own message.
+TEST_F(TevFamily, NegativeCountGivesTheCountMessages)
+{
+    start_with(CLI_TEST_TEV_PLUGIN_DIR, "negative");
+    in_own_process([&] {
+        {
+            StdoutCapture out;
+            EXPECT_EQ(get_tev_component_struct(), 0);
+            EXPECT_EQ(out.take(), "");
+        }
+        EXPECT_EQ(comp_table_tev_entry_count, -1);
+        {
+            StdoutCapture out;
+            EXPECT_EQ(build_comp_index_table(COMP_TYPE_TEV), -1);
+            EXPECT_EQ(out.take(),
+                      "feature type 3 feature table: -1 0 feature index table: 36 0\n"
+                      "Incompatible number of elements between feature and index table\n");
+        }
+        comp_entry_t *table = nullptr;
+        int32_t count = 0;
+        EXPECT_EQ(get_comp_table_by_type(COMP_TYPE_TEV, &table, &count), 0);
+        EXPECT_EQ(table, comp_table_tev);
+        EXPECT_EQ(count, -1);
+        StdoutCapture out;
+        EXPECT_EQ(match_comp_entries(table, count, 0), 0);
+        EXPECT_EQ(out.take(), "Either feature table or its size is not valid.");
+    });
+}
+
 // Tables that would make the library read outside them are refused as a whole.
 TEST_F(TevFamily, BadTablesLeaveTheFamilyEmpty)
 {
@@ -193,8 +249,7 @@ TEST_F(TevFamily, BadTablesLeaveTheFamilyEmpty)
         const char *mode;
         const char *reason;
     } cases[] = {
-        {"negative", "entry count -1"},
-        {"bad_id", "entry 5: feature id 36 outside the info table"},
+        {"bad_id", "entry 5: feature id 40 beyond the 37 features the table names"},
         {"unterminated", "entry 7: text not terminated"},
     };
     for (const auto &c : cases) {

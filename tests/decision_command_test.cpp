@@ -168,6 +168,25 @@ TEST_F(DecisionCommand, RulesDecideInDescendingIdWithinARole)
         run(c);
 }
 
+TEST_F(DecisionCommand, DenyRuleWithoutNulInItsTextStillDenies)
+{
+    // A deny "show *" above a permit "show *": the deny's 129-byte field holds no NUL (blanks
+    // after the pattern), and is read as its first 128 characters, as if terminated there.
+    for (const bool terminated : {false, true}) {
+        role_entry_t *role = add_role(1);
+        permit_cmd(role, 1, "show *");
+        deny_cmd(role, 2, "show *");
+        rule_entry_t *deny = role->rules;
+        ASSERT_EQ(deny->id, 2u);
+        std::memset(deny->rule_str + 6, ' ', sizeof deny->rule_str - 6);
+        if (terminated)
+            deny->rule_str[128] = '\0';
+        expect_decision(exec_cmd("show version"), 4, "Permission denied for the role",
+                        terminated ? "terminated at byte 128" : "no NUL");
+        cleanup_role_list(&roles_);
+    }
+}
+
 TEST_F(DecisionCommand, AnyRolePermitsAcrossRoles)
 {
     const Case cases[] = {

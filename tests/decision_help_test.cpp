@@ -145,17 +145,27 @@ TEST_F(DecisionHelpEntry, ScopesAreNotChecked)
     EXPECT_TRUE(is_empty_table(user_attr_perm));
 }
 
-TEST_F(DecisionHelpEntry, LineTooLongIsJudgedAsEmpty)
+TEST_F(DecisionHelpEntry, LineTooLongIsJudgedAsEmptyAndMergedAgainAfterTheModeCheck)
 {
     permit_all(add_role(1));
     const std::string typed = "show " + std::string(4088, 'a');
+    const std::string message = "\nExpanded command line too long in merge command line.\n";
     testing::internal::CaptureStdout();
-    const int r = judge(entry(typed, "abc"));
-    const std::string printed = testing::internal::GetCapturedStdout();
+    int r = judge(entry(typed, "abc"));
+    std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(r, 4);
-    EXPECT_NE(printed.find("Expanded command line too long in merge command line."), std::string::npos);
-    EXPECT_EQ(printed.find("Expanded command line too long", printed.find("too long") + 1), std::string::npos)
-        << "reported once";
+    // Merged before and after the mode check; the empty line then reaches the rules.
+    EXPECT_EQ(printed.rfind(message + message, 0), 0u) << printed;
+    EXPECT_EQ(printed.find(message, 2 * message.size()), std::string::npos) << printed;
+
+    // An entry refused by the mode check is merged once only.
+    Cmd refused = entry(typed, "abc");
+    refused.mask = kCliType1 | kActiveSup | kConfigSession | kCmdRoleBits;
+    testing::internal::CaptureStdout();
+    r = judge(refused);
+    printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(r, 4);
+    EXPECT_EQ(printed, message);
 }
 
 TEST_F(DecisionHelpEntry, NullRecordIsRefused)

@@ -184,6 +184,27 @@ TEST_F(DecisionScope, CommandListOfFewerSlotsIsReleasedByEveryCheck)
 #endif
 }
 
+TEST_F(DecisionScope, CommandRangeRecordIsJudgedByItsCountedPairs)
+{
+    // The shell's range record counts two pairs and leaves its capacity word at 0.
+    CmdScope s;
+    s.intf(eth(3), eth(4)).intf(eth(8));
+    s.t.intf_list.slots[IF_INDEX_TYPE_ETH]->capacity = 0;
+    Cmd cmd = config_cmd({"interface ethernet1/3-4, ethernet1/8"}, "shutdown");
+
+    role_entry_t *open = add_role(1);
+    permit_all(open);
+    EXPECT_EQ(cmd.scope(s).check(), 1);  // no interface restriction: nothing to refuse
+
+    restrict_intfs(open->attr, {{eth(1), eth(8)}});
+    EXPECT_EQ(cmd.scope(s).check(), 1);
+    cleanup_role_attribute_table(&open->attr);
+    init_role_attribute_table(&open->attr);
+    init_role_attribute_bitset(&open->attr);
+    restrict_intfs(open->attr, {{eth(1), eth(4)}});  // ethernet1/8 lies outside
+    EXPECT_EQ(cmd.scope(s).check(), CLI_PERM_INTF);
+}
+
 TEST_F(DecisionScope, RoleNameWithoutNulIsTracedWithinItsField)
 {
     role_entry_t *r = add_role(1);

@@ -360,11 +360,51 @@ TEST(DispatchConvert, AccessScopeToFeatureRule)
     EXPECT_EQ(strlen(role_convert_to_component_rule(&long_rule)->rule_str), 127u);
 }
 
-TEST_F(Dispatch, UnterminatedRuleTextMatchesNothing)
+// A rule text is at most 128 characters: a field that holds no NUL is read as its first 128
+// characters, exactly as the same text terminated at byte 128.
+TEST_F(Dispatch, UnterminatedRuleTextIsReadAsItsFirst128Characters)
 {
-    rule_entry_t r = rule(3, 4, "");
-    std::memset(r.rule_str, 'a', sizeof r.rule_str);
-    EXPECT_EQ(status(r, {"show version", kExec}), 0);
-    r.entity = 5;  // needs no text
-    EXPECT_EQ(status(r, {"show version", kExec}), 1);
+    const auto unterminated = [](uint32_t type, uint32_t entity, const std::string &text) {
+        rule_entry_t r = rule(type, entity, "");
+        std::memset(r.rule_str, ' ', sizeof r.rule_str);
+        std::memcpy(r.rule_str, text.data(), text.size());
+        return r;
+    };
+    const auto terminated = [&unterminated](uint32_t type, uint32_t entity, const std::string &text) {
+        rule_entry_t r = unterminated(type, entity, text);
+        r.rule_str[128] = '\0';
+        return r;
+    };
+    struct Case {
+        uint32_t type, entity;
+        std::string text;
+        Command cmd;
+        int expected;
+    };
+    const Case cases[] = {
+        {3, 4, "show *", {"show version", kExec}, 1},
+        {3, 4, "show *", {"copy running-config startup-config", kExec}, 0},
+        {3, 4, "config t ; interface *", {"shutdown", kIntf}, 1},
+        // An access scope's word fills the pattern it stands for, which keeps 127 characters.
+        {4, 11, "*", {"show version", kExec}, 1},
+        {4, 11, "*", {"clear counters", kExec}, 0},
+        {4, 12, "*", {"hostname sw1", kConf}, 1},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(status(unterminated(c.type, c.entity, c.text), c.cmd), c.expected) << c.text << " / " << c.cmd.line;
+        EXPECT_EQ(status(terminated(c.type, c.entity, c.text), c.cmd), c.expected) << c.text << " / " << c.cmd.line;
+    }
+
+    rule_entry_t all = unterminated(3, 4, std::string(129, 'a'));
+    EXPECT_EQ(status(all, {"show version", kExec}), 0);
+    all.entity = 5;  // needs no text
+    EXPECT_EQ(status(all, {"show version", kExec}), 1);
+
+    // Names of features and groups are the first 128 characters too, and are reported so.
+    const std::string name(129, 'n');
+    for (uint32_t entity : {2u, 3u}) {
+        std::string printed;
+        EXPECT_EQ(status(unterminated(2, entity, name), {"show version", kExec}, &printed), 0);
+        EXPECT_NE(printed.find(name.substr(0, 128) + "\n"), std::string::npos) << printed;
+    }
 }

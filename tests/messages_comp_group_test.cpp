@@ -187,6 +187,39 @@ TEST_F(CompGroupMessage, NamesReadAreTerminated)
               (std::vector<std::vector<std::string>>{{std::string(32, 'g'), std::string(32, 'f'), std::string(32, 'f')}}));
 }
 
+TEST_F(CompGroupMessage, DecodedNameOf32CharactersIsFoundWhole)
+{
+    // A name slot of the message holds 32 characters: adding it again finds it whole, and
+    // deleting it removes it, without a 31-character near-duplicate on the way.
+    const std::string long_name(32, 'f');
+    const std::vector<uint8_t> msg = group_record(1, "g", {long_name.c_str(), "aaa", "snmp"});
+    GroupList groups;
+    ASSERT_EQ(build_comp_group_list_from_msg(msg.data(), int32_t(msg.size()), groups.get()), 0);
+    using Names = std::vector<std::vector<std::string>>;
+    ASSERT_EQ(groups.contents(), (Names{{"g", long_name, "aaa", "snmp"}}));
+
+    EXPECT_EQ(add_comp_to_comp_group_entry(groups.get(), "g", long_name.c_str()), 0);
+    EXPECT_EQ(groups.contents(), (Names{{"g", long_name, "aaa", "snmp"}}));
+    EXPECT_EQ(add_comp_to_comp_group_entry(groups.get(), "g", long_name.substr(0, 31).c_str()), 0);
+    EXPECT_EQ(groups.contents(), (Names{{"g", long_name, "aaa", "snmp", long_name.substr(0, 31)}}));
+    EXPECT_EQ(del_comp_from_comp_group_entry(groups.get(), "g", long_name.substr(0, 31).c_str()), 0);
+    EXPECT_EQ(del_comp_from_comp_group_entry(groups.get(), "g", long_name.c_str()), 0);
+    EXPECT_EQ(groups.contents(), (Names{{"g", "snmp", "aaa"}}));
+    EXPECT_EQ(del_comp_from_comp_group_entry(groups.get(), "g", long_name.c_str()), -1);
+}
+
+TEST_F(CompGroupMessage, DeletionMovesADecodedLongNameWhole)
+{
+    const std::string long_name(32, 'z');
+    const std::vector<uint8_t> msg = group_record(1, "g", {"aaa", "snmp", long_name.c_str()});
+    GroupList groups;
+    ASSERT_EQ(build_comp_group_list_from_msg(msg.data(), int32_t(msg.size()), groups.get()), 0);
+    EXPECT_EQ(del_comp_from_comp_group_entry(groups.get(), "g", "aaa"), 0);
+    using Names = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(groups.contents(), (Names{{"g", long_name, "snmp"}}));
+    EXPECT_EQ(find_component_by_name(groups.list.head, long_name.c_str()), 0);
+}
+
 TEST_F(CompGroupMessage, AllocationFailureReleasesTheList)
 {
     const std::vector<uint8_t> msg = cat(group_record(0, "a", {"x"}), group_record(1, "b", {"y"}));

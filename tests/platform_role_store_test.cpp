@@ -176,30 +176,45 @@ TEST_F(PlatformRoleStore, NameLengthsAndRoleCountLimits)
     ASSERT_EQ(roles.count, 1);
     EXPECT_EQ(std::string(roles.names[0]), name64);
 
-    // An over-long name is refused, never cut to another name.
-    EXPECT_EQ(get_roles_for_user(0, "long", &roles), -1);
-    EXPECT_EQ(roles.count, 0);
+    // An over-long name is skipped with a warning, never cut to another name; the user
+    // keeps the other roles of the line.
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(get_roles_for_user(0, "long", &roles), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Role store: role 2 of user long skipped: longer than 64 characters.\n");
+    ASSERT_EQ(roles.count, 1);
+    EXPECT_STREQ(roles.names[0], "ok");
 
     ASSERT_EQ(get_roles_for_user(0, "many", &roles), 0);
     EXPECT_EQ(roles.count, 64);
     EXPECT_STREQ(roles.names[63], "role63");
 
     write("users", many + " role64\nother ok\n");
-    EXPECT_EQ(get_roles_for_user(0, "many", &roles), -1);  // 65 roles
-    EXPECT_EQ(roles.count, 0);
-    // A broken line of another user does not affect this one.
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(get_roles_for_user(0, "many", &roles), 0);  // 65 roles: the 65th is left out
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Role store: role 65 of user many skipped: beyond the 64 roles a user may hold.\n");
+    EXPECT_EQ(roles.count, 64);
+    EXPECT_STREQ(roles.names[63], "role63");
     ASSERT_EQ(get_roles_for_user(0, "other", &roles), 0);
     EXPECT_EQ(roles.count, 1);
 }
 
-TEST_F(PlatformRoleStore, MalformedUserLine)
+TEST_F(PlatformRoleStore, RoleNameWithControlBytesIsSkippedWithAWarning)
 {
-    static const char table[] = "eve ops bad\x01name\nfrank ok\ngrace nul\0byte\n";
+    static const char table[] = "eve ops bad\x01name lab\nfrank ok\ngrace nul\0byte\n";
     write("users", std::string(table, sizeof table - 1));
     ush_role_names_t roles;
-    EXPECT_EQ(get_roles_for_user(0, "eve", &roles), -1);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(get_roles_for_user(0, "eve", &roles), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Role store: role 2 of user eve skipped: holds control bytes.\n");
+    ASSERT_EQ(roles.count, 2);
+    EXPECT_STREQ(roles.names[0], "ops");
+    EXPECT_STREQ(roles.names[1], "lab");
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(get_roles_for_user(0, "grace", &roles), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(roles.count, 0);
-    EXPECT_EQ(get_roles_for_user(0, "grace", &roles), -1);
     ASSERT_EQ(get_roles_for_user(0, "frank", &roles), 0);
     EXPECT_EQ(roles.count, 1);
 }

@@ -210,6 +210,44 @@ TEST_F(RoleRuleTest, CopyRuleListReplacesRulesInDescendingOrder)
     cleanup_role_entry(src);
 }
 
+// The copy links rules arriving in list order without walking the list each time; whatever
+// the source's order (descending, ascending, runs, equal ids, a list linked by hand), the
+// copy is exactly what inserting each source rule in turn gives.
+TEST_F(RoleRuleTest, CopyRuleListOrdersLikeInsertingEachRuleInTurn)
+{
+    const std::vector<std::vector<uint32_t>> sources = {
+        {9, 7, 7, 5, 3, 1},
+        {1, 3, 5, 7, 9},
+        {8, 6, 4, 9, 7, 5, 3, 10, 2, 2, 1},
+        {5, 5, 5, 4, 5, 6, 6, 1, 5},
+        {3, 12, 1, 1, 7, 0, 4294967295u, 7},
+    };
+    for (const auto &ids : sources) {
+        // The source linked by hand in exactly this order; each rule's text tells it apart.
+        role_entry_t *src = get_new_role_entry(2, "src", "", nullptr);
+        rule_entry_t **tail = &src->rules;
+        for (size_t k = 0; k < ids.size(); ++k) {
+            *tail = command_rule(ids[k], ("show r" + std::to_string(k)).c_str());
+            tail = &(*tail)->next;
+            ++src->rule_count;
+        }
+        role_entry_t *expected = get_new_role_entry(3, "expected", "", nullptr);
+        for (const rule_entry_t *r = src->rules; r != nullptr; r = r->next)
+            insert_role_rule_entry(expected, command_rule(r->id, r->rule_str));
+
+        ASSERT_EQ(role_copy_rule_list(role, src), 0);
+        std::vector<std::string> got, want;
+        for (const rule_entry_t *r = role->rules; r != nullptr; r = r->next)
+            got.push_back(std::to_string(r->id) + " " + r->rule_str);
+        for (const rule_entry_t *r = expected->rules; r != nullptr; r = r->next)
+            want.push_back(std::to_string(r->id) + " " + r->rule_str);
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(role->rule_count, ids.size());
+        cleanup_role_entry(expected);
+        cleanup_role_entry(src);
+    }
+}
+
 TEST_F(RoleRuleTest, CopyRuleListFailureKeepsRulesCopiedSoFar)
 {
     role_entry_t *src = get_new_role_entry(2, "src", "", nullptr);

@@ -417,17 +417,6 @@ TEST_F(RangeOps, ConvertCopiesTheRecordsPairs)
     testing::internal::GetCapturedStdout();
 }
 
-TEST_F(RangeOps, ConvertRefusesARecordCountingMorePairsThanItHolds)
-{
-    EntryPtr record = ports({{1, 2}, {5, 9}});
-    record->count = 40;  // far beyond the pairs it holds
-    EXPECT_EQ(convert_intf_range_to_role_intf_range(record.p), nullptr);
-    record->count = record->capacity;  // the whole entry may be taken
-    EntryPtr e(convert_intf_range_to_role_intf_range(record.p));
-    ASSERT_NE(e.p, nullptr);
-    EXPECT_EQ(e->count, record->capacity);
-}
-
 // ---- property tests against a bitset model --------------------------------------------
 
 constexpr uint32_t kSpace = 512;

@@ -74,9 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SwitchToCase{nullptr, "NETWORK_ADMIN", 0, 0x26},  // unset: the default VDC
                       SwitchToCase{"65537", "NETWORK_ADMIN", 0, 0x26},  // as 16 bits: VDC 1
                       SwitchToCase{"65539", "NETWORK_ADMIN", 1, 0x2FF}, // as 16 bits: VDC 3
-                      // A value that is no plain number does not say which VDC: nothing.
-                      SwitchToCase{"", "NETWORK_ADMIN", 0, 0x26}, SwitchToCase{"x3", "NETWORK_ADMIN", 0, 0x26},
-                      SwitchToCase{"3x", "NETWORK_ADMIN", 0, 0x26}));
+                      // Read as a decimal: a text that is no number gives 0, not VDC 1;
+                      // leading digits count.
+                      SwitchToCase{"", "NETWORK_ADMIN", 1, 0x2FF}, SwitchToCase{"x3", "NETWORK_ADMIN", 1, 0x2FF},
+                      SwitchToCase{"abc", "NETWORK_OPERATOR", 1, 0x2F}, SwitchToCase{"3x", "NETWORK_ADMIN", 1, 0x2FF},
+                      SwitchToCase{"1x", "NETWORK_ADMIN", 0, 0x26}));
 
 TEST_F(SessionEnvironment, EemRoleKeepsTheCliTypeAndTheName)
 {

@@ -3,7 +3,11 @@
 // checks the state that set-up left, what it printed and how the process ended.
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <linux/capability.h>
 #include <pwd.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "session_support.hpp"
 
@@ -268,6 +272,7 @@ TEST_F(SessionSetup, SwitchedToVdcTakesTheMaskFromTheEnvironment)
         {"3", "NETWORK_OPERATOR", true, 0x2F},
         {"1", "NETWORK_ADMIN", false, 0x2F},  // the default VDC: normal set-up
         {"3", "NONE", false, 0x2F},
+        {"abc", "NETWORK_ADMIN", true, 0x2FF},  // read as a decimal: VDC 0, not the default VDC
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.vdc) + " " + c.roles);
@@ -428,17 +433,68 @@ TEST_F(SessionSetup, ProcessTakesTheUsersId)
     }
 }
 
-TEST_F(SessionSetup, RefusedUserIdChangeEndsTheProcessWithStatusOne)
+TEST_F(SessionSetup, RefusedUserIdChangeOfAnOrdinaryProcessGoesOn)
 {
     const struct passwd *pw = getpwnam("nobody");
-    if (pw == nullptr || geteuid() != 0)
-        GTEST_SKIP() << "needs root and a user nobody";
+    if (pw == nullptr || getpwnam("daemon") == nullptr || geteuid() != 0)
+        GTEST_SKIP() << "needs root and the users nobody and daemon";
+    pw = getpwnam("nobody");  // the lookup of daemon reused the entry's storage
     const uid_t unprivileged = pw->pw_uid;
-    // An unprivileged process cannot become root: it must neither go on as itself nor
-    // reach the forced-mode prompt (which would grant network-admin).
-    ChildResult r = setup("root", {"F\n"}, [unprivileged] { ASSERT_EQ(setuid(unprivileged), 0); });
+    const gid_t unprivileged_gid = pw->pw_gid;
+    store_.open_to_all();
+    // Running as nobody, the process cannot become daemon; it gains nothing by going on as
+    // it is, so set-up goes on, with daemon's roles (none in the table) and nobody's id.
+    ChildResult r = setup("daemon", {}, [unprivileged, unprivileged_gid] {
+        ASSERT_EQ(setgroups(0, nullptr), 0);
+        ASSERT_EQ(setgid(unprivileged_gid), 0);
+        ASSERT_EQ(setuid(unprivileged), 0);
+    });
+    expect_continued(r);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r["user"], "daemon");
+    EXPECT_EQ(r["uid"], std::to_string(unprivileged));
+    EXPECT_EQ(r["roles"], "1 Default role");
+    EXPECT_EQ(r["security"], "1");
+}
+
+// Drops the capabilities to change user and group ids: the process keeps root's ids but
+// can no longer give them up.
+void drop_id_capabilities()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    ASSERT_EQ(syscall(SYS_capget, &header, data), 0);
+    const uint32_t ids = (1u << CAP_SETUID) | (1u << CAP_SETGID);
+    data[0].effective &= ~ids;
+    data[0].permitted &= ~ids;
+    data[0].inheritable &= ~ids;
+    ASSERT_EQ(syscall(SYS_capset, &header, data), 0);
+}
+
+TEST_F(SessionSetup, RefusedUserIdChangeOfARootProcessEndsItWithStatusOne)
+{
+    if (getpwnam("nobody") == nullptr || geteuid() != 0)
+        GTEST_SKIP() << "needs root and a user nobody";
+    // Still root after the refusal: it must neither go on as root nor reach the forced-mode
+    // prompt (which would grant network-admin).
+    ChildResult r = setup("nobody", {"F\n"}, [] { drop_id_capabilities(); });
     expect_ended(r, 1);
-    EXPECT_EQ(r.out, "Cannot change to the user id of root.\n");
+    EXPECT_EQ(r.out, "Cannot change to the user id of nobody.\n");
+}
+
+TEST_F(SessionSetup, UnusableRoleNameOnTheUsersLineLeavesTheOtherRoles)
+{
+    // One name too long and one with a control byte: the user gets role-a and the
+    // network-operator mask, never the forced-mode offer.
+    store_.users("alice " + std::string(65, 'x') + " role-a bad\x01name network-operator\n");
+    ChildResult r = setup("alice");
+    expect_continued(r);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r["names"], "role-a,network-operator");
+    EXPECT_EQ(r["roles"], "1 Default role, 10 role-a");
+    EXPECT_EQ(r["bitmask"], hex(0x2F));
+    EXPECT_EQ(r["security"], "1");
+    EXPECT_EQ(r["forced"], "0");
 }
 
 TEST_F(SessionSetup, MissingPasswordEntryOffersForcedMode)

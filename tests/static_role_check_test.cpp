@@ -185,10 +185,15 @@ TEST_F(Permit, GlobalCommandsOnlyInDefaultVdc)
     setenv("SYSMGR_VDC_ID", "2", 1);
     EXPECT_EQ(permit(0x2FFu, 0x1u), 2);
     EXPECT_EQ(permit(0x2FFu, 0x2u), 1);
-    // Anything but a plain number is not the default VDC.
-    for (const char *v : {"", "abc", "1x", "65537", "-1", "99999999999999999999"}) {
+    // Read as a decimal taken as 16 bits, as the switch-to roles read it: a text that is no
+    // number is VDC 0, leading digits count.
+    for (const char *v : {"", "abc", "x1", "-1", "99999999999999999999", "65538"}) {
         setenv("SYSMGR_VDC_ID", v, 1);
         EXPECT_EQ(permit(0x2FFu, 0x1u), 2) << '"' << v << '"';
+    }
+    for (const char *v : {"1x", "65537", " 1"}) {
+        setenv("SYSMGR_VDC_ID", v, 1);
+        EXPECT_EQ(permit(0x2FFu, 0x1u), 1) << '"' << v << '"';
     }
 }
 

@@ -16,7 +16,8 @@ struct Family {
     comp_info_entry_t *info = nullptr;
     int32_t entry_count = 0;
     comp_index_entry_t *index = nullptr;
-    int32_t index_size = 0;  // also the number of info entries the family may hold
+    int32_t index_size = 0;
+    int32_t info_count = 0;  // info entries the tables hold: the feature ids that may be read
 };
 
 // The family of a compiled type (core, eth, fc), or an empty family; never loads the tev
@@ -54,7 +55,7 @@ inline int name_order(std::string_view a, std::string_view b) noexcept
 // the family.
 inline const comp_info_entry_t *feature_of(const Family &f, const comp_entry_t &e) noexcept
 {
-    if (f.info == nullptr || e.comp_id >= static_cast<uint32_t>(f.index_size))
+    if (f.info == nullptr || f.info_count <= 0 || e.comp_id >= static_cast<uint32_t>(f.info_count))
         return nullptr;
     return &f.info[e.comp_id];
 }
@@ -63,16 +64,22 @@ inline const comp_info_entry_t *feature_of(const Family &f, const comp_entry_t &
 // first_entry), or null when the index entry points outside the family.
 inline const comp_info_entry_t *feature_of(const Family &f, const comp_index_entry_t &ix) noexcept
 {
-    if (f.table == nullptr || ix.first_entry >= static_cast<uint32_t>(f.entry_count))
+    if (f.table == nullptr || f.entry_count <= 0 || ix.first_entry >= static_cast<uint32_t>(f.entry_count))
         return nullptr;
     return feature_of(f, f.table[ix.first_entry]);
 }
 
-// Checks the tables that a plug-in provides for a family of at most max_features features:
-// count not negative, tables present when there are entries, every comp_id inside the info
-// table, every text terminated within its field. On failure writes the reason into
-// reason and returns false.
+// The tev family as the plug-in left it (loading it first when it has not been loaded).
+Family tev_family() noexcept;
+
+// Checks the tables that a plug-in provides, so that nothing is read past them: tables
+// present when there are entries, every comp_id below the number of features the component
+// table names (its runs of one feature's entries, each feature having an info entry), every
+// text terminated within its field. A count of 0 or below names no entry and passes: what
+// it gives is for the index build and the matcher to report. On success stores in features
+// the number of info entries that may be read; on failure writes the reason into reason
+// and returns false.
 bool plugin_tables_valid(const comp_entry_t *table, const comp_info_entry_t *info, int32_t entry_count,
-                         int32_t max_features, char *reason, size_t reason_size) noexcept;
+                         int32_t &features, char *reason, size_t reason_size) noexcept;
 
 }  // namespace cli::catalogue

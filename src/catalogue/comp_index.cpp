@@ -21,13 +21,13 @@ Family compiled_family(int feature_type) noexcept
     switch (feature_type) {
     case COMP_TYPE_CORE:
         return {comp_table_core, comp_table_core_info, comp_table_core_entry_count, comp_index_table_core,
-                COMP_CORE_INDEX_SIZE};
+                COMP_CORE_INDEX_SIZE, COMP_CORE_INDEX_SIZE};
     case COMP_TYPE_ETH:
         return {comp_table_eth, comp_table_eth_info, comp_table_eth_entry_count, comp_index_table_eth,
-                COMP_ETH_INDEX_SIZE};
+                COMP_ETH_INDEX_SIZE, COMP_ETH_INDEX_SIZE};
     case COMP_TYPE_FC:
         return {comp_table_fc, comp_table_fc_info, comp_table_fc_entry_count, comp_index_table_fc,
-                COMP_FC_INDEX_SIZE};
+                COMP_FC_INDEX_SIZE, COMP_FC_INDEX_SIZE};
     default:
         return {};
     }
@@ -35,10 +35,10 @@ Family compiled_family(int feature_type) noexcept
 
 namespace {
 
-// The tev family's tables as the plug-in left them.
-Family tev_family() noexcept
+// The family of any type, the tev family loaded first; an empty family for other types.
+Family family_of(int feature_type) noexcept
 {
-    return {comp_table_tev, comp_table_tev_info, comp_table_tev_entry_count, comp_index_table_tev, COMP_TEV_INDEX_SIZE};
+    return feature_type == COMP_TYPE_TEV ? tev_family() : compiled_family(feature_type);
 }
 
 std::string_view feature_name(const Family &f, const comp_entry_t &e) noexcept
@@ -140,20 +140,18 @@ int get_comp_table_by_type(int feature_type, comp_entry_t **table, int32_t *entr
 
 int build_comp_index_table(int feature_type)
 {
-    Family f;
-    set_comp_table_info(feature_type, &f.table, &f.info, &f.entry_count, &f.index, &f.index_size);
+    const Family f = cli::catalogue::family_of(feature_type);
     if (f.table == nullptr || f.index == nullptr) {
         printf("feature table or feature index table not set properly\n");
         return -1;
     }
-    if (f.entry_count < 0)
-        f.entry_count = 0;
+    // A negative count walks no entry: nothing is sorted, nothing indexed.
     cli::catalogue::sort_by_feature_name(f);
     const int32_t built = cli::catalogue::fill_index(f);
     if (built != f.index_size) {
         printf("feature type %d feature table: %d %d feature index table: %d %d\n", feature_type,
-               static_cast<int>(f.entry_count), static_cast<int>(f.entry_count), static_cast<int>(f.index_size),
-               static_cast<int>(built));
+               static_cast<int>(f.entry_count), static_cast<int>(f.entry_count < 0 ? 0 : f.entry_count),
+               static_cast<int>(f.index_size), static_cast<int>(built));
         printf("Incompatible number of elements between feature and index table\n");
         return -1;
     }

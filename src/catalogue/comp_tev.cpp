@@ -35,41 +35,54 @@ void call_plugin() noexcept
     dlclose(lib);
 }
 
+int32_t tev_features = 0;  // info entries of the plug-in's tables that may be read
+
 void check_plugin_tables() noexcept
 {
     char reason[128];
-    if (plugin_tables_valid(comp_table_tev, comp_table_tev_info, comp_table_tev_entry_count, COMP_TEV_INDEX_SIZE,
-                            reason, sizeof reason))
+    tev_features = 0;
+    if (plugin_tables_valid(comp_table_tev, comp_table_tev_info, comp_table_tev_entry_count, tev_features, reason,
+                            sizeof reason))
         return;
     printf("Feature tables of %s not valid (%s): feature type %d left empty.\n", CLI_TEV_PLUGIN_LIBRARY, reason,
            COMP_TYPE_TEV);
     comp_table_tev = nullptr;
     comp_table_tev_info = nullptr;
     comp_table_tev_entry_count = 0;
+    tev_features = 0;
 }
 
 int tev_runs = 0;  // how often get_tev_component_struct has run in this process
 
 }  // namespace
 
-bool plugin_tables_valid(const comp_entry_t *table, const comp_info_entry_t *info, int32_t entry_count,
-                         int32_t max_features, char *reason, size_t reason_size) noexcept
+Family tev_family() noexcept
 {
-    if (entry_count < 0) {
-        snprintf(reason, reason_size, "entry count %d", static_cast<int>(entry_count));
-        return false;
-    }
-    if (entry_count == 0)
+    (void)get_tev_component_struct();
+    return {comp_table_tev,      comp_table_tev_info,  comp_table_tev_entry_count,
+            comp_index_table_tev, COMP_TEV_INDEX_SIZE, tev_features};
+}
+
+bool plugin_tables_valid(const comp_entry_t *table, const comp_info_entry_t *info, int32_t entry_count,
+                         int32_t &features, char *reason, size_t reason_size) noexcept
+{
+    features = 0;
+    if (entry_count <= 0)
         return true;
     if (table == nullptr || info == nullptr) {
         snprintf(reason, reason_size, "%s table missing", table == nullptr ? "component" : "info");
         return false;
     }
+    // Every feature has an info entry, and a feature's entries follow each other: the runs
+    // of equal comp_id count the features the table names, so no id may reach that number.
+    int32_t runs = 0;
+    for (int32_t i = 0; i < entry_count; ++i)
+        runs += i == 0 || table[i].comp_id != table[i - 1].comp_id;
     for (int32_t i = 0; i < entry_count; ++i) {
         const comp_entry_t &e = table[i];
-        if (e.comp_id >= static_cast<uint32_t>(max_features)) {
-            snprintf(reason, reason_size, "entry %d: feature id %u outside the info table", static_cast<int>(i),
-                     static_cast<unsigned>(e.comp_id));
+        if (e.comp_id >= static_cast<uint32_t>(runs)) {
+            snprintf(reason, reason_size, "entry %d: feature id %u beyond the %d features the table names",
+                     static_cast<int>(i), static_cast<unsigned>(e.comp_id), static_cast<int>(runs));
             return false;
         }
         if (!terminated(e.text, sizeof e.text)) {
@@ -83,6 +96,7 @@ bool plugin_tables_valid(const comp_entry_t *table, const comp_info_entry_t *inf
             return false;
         }
     }
+    features = runs;
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "common/util.hpp"
 #include "decision/decision.hpp"
 #include "decision/static_role.hpp"
+#include "role/role_records.hpp"
 
 namespace cli {
 namespace {
@@ -13,11 +14,6 @@ namespace {
 bool holds_admin(uint32_t mask) noexcept
 {
     return holds_all(mask, CLI_SR_NETWORK_ADMIN) || holds_all(mask, CLI_SR_VDC_ADMIN);
-}
-
-std::string_view rule_text(const rule_entry_t &rule) noexcept
-{
-    return bounded_view(rule.rule_str);
 }
 
 // The grade that a read or read-write rule gives.

@@ -74,15 +74,22 @@ int check_help_entry_permission(const cli_role_parse_info_t *info)
     if (info == nullptr)
         return CLI_PERM_DENY;
     // A line that cannot be merged is judged as an empty line.
-    g_merged_line[0] = '\0';
-    merge_cmd_line(g_merged_line, info->cmd_str, info->help_str);
+    const auto merge = [info]() noexcept {
+        g_merged_line[0] = '\0';
+        merge_cmd_line(g_merged_line, info->cmd_str, info->help_str);
+    };
+    merge();
     const char *merged = g_merged_line;
 
     if (is_exit_cmd(merged))
         return CLI_PERM_PERMIT;
     const uint32_t static_role = info->static_role;
     // Help entries get no reason text.
-    if (const std::optional<int> decided = static_role_stage(static_role, info->cmd_type, merged, nullptr))
+    if (const std::optional<int> refused = state_dependent_stage(static_role, nullptr))
+        return *refused;
+    // The line is merged once more, in the same way (a line too long is reported again).
+    merge();
+    if (const std::optional<int> decided = static_role_grant_stage(static_role, info->cmd_type, merged, nullptr))
         return *decided;
 
     const char *fq_cmd = info->fq_cmd != nullptr ? info->fq_cmd : "";

@@ -22,11 +22,13 @@ inline constexpr bool holds_all(uint32_t mask, uint32_t bits) noexcept
     return (mask & bits) == bits;
 }
 
-// The default VDC, and the number of the VDC this process runs in: SYSMGR_VDC_ID read as a
-// plain decimal number, the default VDC when the variable is unset, and bad when its text is
-// not such a number or does not fit in 64 bits.
-inline constexpr uint64_t kDefaultVdc = 1;
-uint64_t vdc_from_env(uint64_t bad) noexcept;
+// The default VDC, and the number of the VDC this process runs in, as both the static-role
+// shortcut and the switch-to roles read it: SYSMGR_VDC_ID read as a decimal number the way
+// CURR_PRIV_LEVEL is (leading digits; a text that is no number gives 0), taken as an
+// unsigned 16-bit value; the default VDC when the variable is unset. A value withheld from
+// a set-id process counts as no VDC (0), never as the default one.
+inline constexpr uint16_t kDefaultVdc = 1;
+uint16_t current_vdc() noexcept;
 
 // The command's mask with the alternative role bits of the request kind removed: kind 1
 // (command execution) and kind 2 (online help) choose between the pairs of alternatives;

@@ -1,6 +1,5 @@
 // The static-role stage of a permission check: the mode-dependent check, the alternative
 // role bits of a command, the static-role shortcut and the terminal deny.
-#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 
@@ -9,6 +8,7 @@
 #include "cli_system/session.h"
 #include "cli_system/state.h"
 #include "cli_system/static_role.h"
+#include "common/env.hpp"
 #include "common/trace.hpp"
 #include "common/util.hpp"
 #include "decision/static_role.hpp"
@@ -73,19 +73,12 @@ int check_state_dep_static_role(uint32_t cmd_mask, char *reason, int reason_len)
 
 namespace cli {
 
-uint64_t vdc_from_env(uint64_t bad) noexcept
+uint16_t current_vdc() noexcept
 {
-    const char *env = std::getenv(USH_ENV_VDC_ID);
+    const char *env = trusted_env(USH_ENV_VDC_ID);
     if (env == nullptr)
-        return kDefaultVdc;
-    if (*env < '0' || *env > '9')
-        return bad;
-    char *end = nullptr;
-    errno = 0;
-    const unsigned long long v = std::strtoull(env, &end, 10);
-    if (errno != 0 || *end != '\0')
-        return bad;
-    return v;
+        return env_withheld(USH_ENV_VDC_ID) ? 0 : kDefaultVdc;
+    return static_cast<uint16_t>(std::strtol(env, nullptr, 10));
 }
 
 uint32_t filter_cmd_static_role(uint32_t c, uint32_t kind) noexcept
@@ -135,9 +128,10 @@ int check_static_role_permit(uint32_t cmd_mask, uint32_t kind, const char *cmd_s
     const bool global = (f & CLI_SR_GLOBAL) != 0;
     // The environment is read only for a global command: the result is the same and the
     // shortcut stays cheap for every other command.
-    // A VDC number that is not a plain decimal number counts as some other VDC, never as VDC 1.
-    int result = (f & ~user) == 0 && (!global || vdc_from_env(0) == kDefaultVdc) ? kStaticRolePermit
-                                                                                  : kStaticRoleNotGranted;
+    // A text that is no number reads as VDC 0, and a value withheld from a set-id process
+    // as well: neither is VDC 1.
+    int result = (f & ~user) == 0 && (!global || current_vdc() == kDefaultVdc) ? kStaticRolePermit
+                                                                               : kStaticRoleNotGranted;
     if (g_cli_role_bypass_global != 0 && g_cli_role_security_mode != 0 && global)
         result = kStaticRoleNotGranted;
     return result;

@@ -15,4 +15,10 @@ namespace cli {
 std::optional<int> static_role_stage(uint32_t static_role, uint32_t cmd_type, const char *text,
                                      char *err_str) noexcept;
 
+// The stage in its two parts, for the help entry check, which merges its line again between
+// them: the mode-dependent check alone, then the CLI type, shortcut and terminal deny.
+std::optional<int> state_dependent_stage(uint32_t static_role, char *err_str) noexcept;
+std::optional<int> static_role_grant_stage(uint32_t static_role, uint32_t cmd_type, const char *text,
+                                           char *err_str) noexcept;
+
 }  // namespace cli

@@ -7,6 +7,7 @@
 #include "cli_system/match.h"
 #include "common/trace.hpp"
 #include "common/util.hpp"
+#include "common/view.hpp"
 #include "match/cmd_line.hpp"
 #include "match/eval_scope.hpp"
 
@@ -32,7 +33,7 @@ public:
         const size_t begin = pos_;
         while (pos_ < text_.size() && !is_sep(text_[pos_]))
             ++pos_;
-        return text_.substr(begin, pos_ - begin);
+        return cli::view_part(text_, begin, pos_ - begin);
     }
     std::string_view text() const noexcept { return text_; }
 
@@ -141,7 +142,7 @@ int classify_cmd_line(const char *cmd_str, const char *fq_cmd)
     case CMD_CLASS_CONFIG: {
         // In configuration mode the keyword is the first word of the first configuration
         // step: every command under "interface ethernet1/1" has the keyword "interface".
-        WordReader rest(fq.substr(kConfigPrefix.size()));
+        WordReader rest(cli::view_from(fq, kConfigPrefix.size()));
         CLI_TRACE_ROLE("fq_cmd: '%s' cmd_line_str: '%.*s'\n", fq_cmd, static_cast<int>(rest.text().size()),
                        rest.text().data());
         const std::string_view token = first_significant(rest);

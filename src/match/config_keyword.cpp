@@ -5,6 +5,7 @@
 
 #include "cli_system/match.h"
 #include "common/util.hpp"
+#include "common/view.hpp"
 #include "match/token.hpp"
 
 namespace cli {
@@ -107,12 +108,12 @@ const KnownForm *known_form_of(std::string_view text) noexcept
 {
     if (!begins_with(text, "conf"))
         return nullptr;
-    const std::string_view rest = text.substr(4);
+    const std::string_view rest = view_from(text, 4);
     KnownFormId id = kKnownForms;
     if (begins_with(rest, " t ;")) {
         id = kConfT;
     } else if (begins_with(rest, "ig ")) {
-        const std::string_view kind = rest.substr(3);
+        const std::string_view kind = view_from(rest, 3);
         if (begins_with(kind, "t ;"))
             id = kConfigT;
         else if (begins_with(kind, "s ;"))
@@ -158,7 +159,7 @@ std::optional<size_t> expand_config(std::string_view text, uint32_t &mode) noexc
     const char lead = keyword_expansion_table[KEYWORD_ID_CONFIGURE].abbreviation[0];
     if (lead != '\0' && (first == text.size() || text[first] != lead))
         return std::nullopt;
-    if (const auto known = known_configure(text.substr(first))) {
+    if (const auto known = known_configure(view_from(text, first))) {
         mode = known->mode;
         return first + known->length;
     }

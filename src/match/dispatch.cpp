@@ -10,6 +10,7 @@
 #include "match/dispatch_names.hpp"
 #include "match/eval_scope.hpp"
 #include "match/pattern.hpp"
+#include "role/role_records.hpp"
 
 namespace {
 
@@ -26,15 +27,15 @@ int match_by_entity(const rule_entry_t &rule) noexcept
 {
     switch (rule.entity) {
     case 1:  // a keyword
-        return keyword_match(rule.rule_str);
+        return cli::bounded_view(cmd_line_info.keyword) == cli::rule_text(rule) ? CLI_MATCH_FULL : help_verb_match();
     case ROLE_RULE_ENTITY_FEATURE:
         return match_comp_rule(&rule);
     case ROLE_RULE_ENTITY_FEATURE_GROUP:
         return match_comp_group_rule(&rule);
     case ROLE_RULE_ENTITY_COMMAND:
         if (cli::CutCommand *cmd = cli::scoped_command(false))
-            return cli::cut_pattern_status(rule.rule_str, sizeof rule.rule_str, *cmd);
-        return cli::match_pattern_field(rule.rule_str, sizeof rule.rule_str, false);
+            return cli::cut_pattern_status(rule.rule_str, cli::kRuleTextMax, *cmd);
+        return cli::match_pattern_field(rule.rule_str, cli::kRuleTextMax, false);
     case ROLE_RULE_ENTITY_ALL:
         return CLI_MATCH_FULL;
     default:  // an SNMP object, or nothing a command can match
@@ -61,7 +62,7 @@ char ruk_pattern_initial(uint32_t entity, std::string_view word) noexcept
 {
     if (rule.entity == ROLE_RULE_ENTITY_SCOPE_EXEC && starts_with_verb_of_other_scope(cmd_line_info.cmd_str))
         return CLI_MATCH_NONE;
-    const std::string_view word = cli::bounded_view(rule.rule_str);
+    const std::string_view word = cli::rule_text(rule);
     if (cli::is_ruk_component_name(word))
         return match_comp_rule(role_convert_to_component_rule(&rule));
     if (cli::CutCommand *cmd = cli::scoped_command(true)) {
@@ -85,9 +86,6 @@ int match_rule_entry(const rule_entry_t *rule)
 {
     if (rule == nullptr || !cli::access_allows(rule->type))
         return CLI_MATCH_NONE;
-    // A rule for every command reads no text; any other needs a terminated one.
-    if (rule->entity != ROLE_RULE_ENTITY_ALL && !cli::field_terminated(rule->rule_str))
-        return CLI_MATCH_NONE;
     if (rule->type == ROLE_RULE_TYPE_ACCESS_SCOPE)
         return match_access_scope(*rule);
     return match_by_entity(*rule);
@@ -95,7 +93,7 @@ int match_rule_entry(const rule_entry_t *rule)
 
 int match_cmd_rule(const rule_entry_t *rule)
 {
-    if (rule == nullptr || !cli::field_terminated(rule->rule_str))
+    if (rule == nullptr)
         return CLI_MATCH_NONE;
-    return cli::match_pattern_field(rule->rule_str, sizeof rule->rule_str, false);
+    return cli::match_pattern_field(rule->rule_str, cli::kRuleTextMax, false);
 }

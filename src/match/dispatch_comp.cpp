@@ -12,13 +12,18 @@
 #include "match/cmd_line.hpp"
 #include "match/eval_scope.hpp"
 #include "match/pattern.hpp"
+#include "role/role_records.hpp"
 
 namespace {
 
-// A rule text that fills its field without a terminating NUL names nothing.
-bool rule_text_terminated(const rule_entry_t *rule) noexcept
+// The name a feature or feature-group rule gives, terminated: the rule's text as read
+// (at most 128 characters) copied into the caller's buffer.
+const char *rule_name(const rule_entry_t &rule, std::string_view text, char (&buf)[ROLE_RULE_STR_SIZE]) noexcept
 {
-    return rule != nullptr && cli::field_terminated(rule->rule_str);
+    if (text.size() < sizeof rule.rule_str && text.data()[text.size()] == '\0')
+        return rule.rule_str;  // terminated in place: no copy
+    cli::copy_bounded(buf, sizeof buf, text);
+    return buf;
 }
 
 // Status of one component entry; false when the entry does not apply to the command.
@@ -129,13 +134,11 @@ int match_comp_rule(const rule_entry_t *rule)
 {
     if (rule == nullptr)
         return CLI_MATCH_NONE;
-    // The name ends within the field, or the rule names nothing.
-    const std::string_view key = cli::bounded_view(rule->rule_str);
-    if (key.size() == sizeof rule->rule_str)
-        return CLI_MATCH_NONE;
-    const char *name = rule->rule_str;
+    const std::string_view key = cli::rule_text(*rule);
     if (const auto known = cli::memo_find_field(cli::MemoKind::Feature, rule->rule_str, key))
         return *known;
+    char buf[ROLE_RULE_STR_SIZE];
+    const char *name = rule_name(*rule, key, buf);
     comp_entry_t *table = nullptr;
     comp_info_entry_t *info = nullptr;
     int32_t count = 0;
@@ -153,12 +156,13 @@ int match_comp_rule(const rule_entry_t *rule)
 
 int match_comp_group_rule(const rule_entry_t *rule)
 {
-    if (!rule_text_terminated(rule))
+    if (rule == nullptr)
         return CLI_MATCH_NONE;
-    const char *name = rule->rule_str;
-    const std::string_view key = cli::bounded_view(rule->rule_str);
+    const std::string_view key = cli::rule_text(*rule);
     if (const auto known = cli::memo_find_field(cli::MemoKind::Group, rule->rule_str, key))
         return *known;
+    char buf[ROLE_RULE_STR_SIZE];
+    const char *name = rule_name(*rule, key, buf);
     const cli_comp_group_entry_t *group = find_comp_group_entry(name);
     if (group == nullptr) {
         std::printf("Can't find feature group name %s\n", name);

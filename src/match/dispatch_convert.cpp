@@ -9,6 +9,7 @@
 #include "common/util.hpp"
 #include "match/dispatch_names.hpp"
 #include "match/eval_scope.hpp"
+#include "role/role_records.hpp"
 
 namespace {
 
@@ -57,7 +58,7 @@ rule_entry_t *role_convert_to_ruk_rule(const rule_entry_t *rule)
     ruk_rule_entry.perm = rule->perm;
     ruk_rule_entry.type = rule->type;
     ruk_rule_entry.entity = rule->entity;
-    (void)cli::ruk_pattern(rule->entity, cli::bounded_view(rule->rule_str), ruk_rule_entry.rule_str);
+    (void)cli::ruk_pattern(rule->entity, cli::rule_text(*rule), ruk_rule_entry.rule_str);
     return &ruk_rule_entry;
 }
 
@@ -72,6 +73,6 @@ rule_entry_t *role_convert_to_component_rule(const rule_entry_t *rule)
         rule->entity == ROLE_RULE_ENTITY_SCOPE_SHOW ? ROLE_RULE_TYPE_READ : ROLE_RULE_TYPE_READ_WRITE;
     component_rule_entry.entity = ROLE_RULE_ENTITY_FEATURE;
     cli::copy_field(component_rule_entry.rule_str, sizeof component_rule_entry.rule_str,
-                    cli::bounded_view(rule->rule_str), kConvertedTextMax);
+                    cli::rule_text(*rule), kConvertedTextMax);
     return &component_rule_entry;
 }

@@ -1,4 +1,5 @@
 // The rule pattern matcher.
+#include "common/view.hpp"
 #include "match/pattern.hpp"
 
 #include <algorithm>
@@ -364,7 +365,7 @@ inline bool word_is_configure(const char *p, const char *end) noexcept
 [[gnu::always_inline]] inline std::optional<KnownConfigure> configure_form_at(std::string_view pattern,
                                                                               size_t pos) noexcept
 {
-    const std::string_view text = pattern.substr(pos);
+    const std::string_view text = view_from(pattern, pos);
     if (const int form = common_config_form(text); form >= 0)
         return common_config_known(form);
     return known_configure(text);

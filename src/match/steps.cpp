@@ -8,6 +8,7 @@
 #include "cli_system/static_role.h"
 #include "common/trace.hpp"
 #include "common/util.hpp"
+#include "common/view.hpp"
 #include "match/config_keyword.hpp"
 #include "match/token.hpp"
 
@@ -47,9 +48,9 @@ void split_fq_steps(std::string_view fq, bool strip_no, StepViews &out) noexcept
     while (pos < fq.size() && (fq[pos] == CLI_FQ_STEP_SEP || fq[pos] == ' '))
         ++pos;
 
-    if (fq.substr(pos).starts_with(kExecStep)) {
+    if (view_from(fq, pos).starts_with(kExecStep)) {
         pos += kExecStep.size();
-        const std::string_view rest = fq.substr(pos);
+        const std::string_view rest = view_from(fq, pos);
         uint32_t mode = 0;
         if (starts_conf_step(rest)) {
             out.push(session_config_step());
@@ -65,7 +66,7 @@ void split_fq_steps(std::string_view fq, bool strip_no, StepViews &out) noexcept
         const size_t end = sep == std::string_view::npos ? fq.size() : sep;
         if (end > pos) {
             CLI_TRACE_ROLE("remainder: '%.*s'\n", static_cast<int>(fq.size() - pos), fq.data() + pos);
-            out.push(fq.substr(pos, end - pos));
+            out.push(view_part(fq, pos, end - pos));
         }
         pos = end + 1;
     }
@@ -83,7 +84,7 @@ PatternStepReader::PatternStepReader(std::string_view pattern) noexcept : text_(
     while (pos < text_.size() && is_blank(text_[pos]))
         ++pos;
     uint32_t mode = 0;
-    if (const auto after = expand_config(text_.substr(pos), mode)) {
+    if (const auto after = expand_config(view_from(text_, pos), mode)) {
         config_ = config_step_text(mode);
         config_pending_ = true;
         config_mode_ = mode;
@@ -115,7 +116,7 @@ bool PatternStepReader::next(std::string_view &step) noexcept
             piece_ = i + 1;
             piece_start_ = true;
             if (i > begin) {
-                step = text_.substr(begin, i - begin);
+                step = view_part(text_, begin, i - begin);
                 return true;
             }
         } else if (piece_start_) {
@@ -124,7 +125,7 @@ bool PatternStepReader::next(std::string_view &step) noexcept
         }
     }
     if (piece_ < text_.size()) {
-        step = text_.substr(piece_);
+        step = view_from(text_, piece_);
         piece_ = text_.size();
         return true;
     }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "cli_system/match.h"
+#include "common/view.hpp"
 
 namespace cli {
 
@@ -77,7 +78,7 @@ public:
         if (cursor_ >= text_.size())
             return type_ = TokenType::Eol;
         const char c = text_[cursor_];
-        if (c == '|' || c == '>' || c == '\r' || c == '\n' || (c == '<' && text_.substr(cursor_) == "<CR>")) {
+        if (c == '|' || c == '>' || c == '\r' || c == '\n' || (c == '<' && cli::view_from(text_, cursor_) == "<CR>")) {
             if (c == '>' && cursor_ + 1 < text_.size() && text_[cursor_ + 1] == '>')
                 ++cursor_;
             return type_ = TokenType::Eol;
@@ -95,7 +96,7 @@ public:
             ++end;
         if (end == cursor_)
             return type_ = TokenType::Unknown;
-        word_ = text_.substr(cursor_, end - cursor_);
+        word_ = cli::view_part(text_, cursor_, end - cursor_);
         cursor_ = end;
         return type_ = TokenType::Word;
     }

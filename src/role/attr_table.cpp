@@ -15,9 +15,9 @@ namespace {
 using cli::used_slots;
 using cli::used_vrfs;
 
-// Copies the interface list slot by slot. When a slot cannot be copied (no memory, or a
-// source entry counting more pairs than it holds) returns false with failed_slot set: the
-// slots before it are new copies, that slot is null, the later slots are as they were.
+// Copies the interface list slot by slot. When a slot cannot be copied for want of memory
+// returns false with failed_slot set: the slots before it are new copies, that slot is
+// null, the later slots are as they were.
 bool copy_intf_slots(role_intf_list_t *dst, const role_intf_list_t *src, uint32_t &failed_slot) noexcept
 {
     dst->policy = src->policy;
@@ -29,8 +29,7 @@ bool copy_intf_slots(role_intf_list_t *dst, const role_intf_list_t *src, uint32_
             dst->slots[t] = nullptr;
             continue;
         }
-        // Fails for want of memory, or for a source entry counting more pairs than it holds.
-        dst->slots[t] = cli::clone_intf_entry(*s, s->capacity);
+        dst->slots[t] = cli::clone_intf_entry(*s, cli::copy_capacity(*s));
         if (dst->slots[t] == nullptr) {
             failed_slot = t;
             return false;
@@ -129,7 +128,7 @@ int copy_role_intf_list_entry(role_intf_range_entry_t *dst, const role_intf_rang
 {
     if (dst == nullptr || src == nullptr)
         return -1;
-    if (dst->capacity < src->count || cli::overcounted(src))
+    if (dst->capacity < src->count)
         return -1;
     dst->count = src->count;
     if (src->count != 0)
@@ -141,7 +140,7 @@ namespace cli {
 
 role_intf_range_entry_t *clone_intf_entry(const role_intf_range_entry_t &src, uint32_t capacity) noexcept
 {
-    if (overcounted(&src) || src.count > capacity)
+    if (src.count > capacity)
         return nullptr;
     role_intf_range_entry_t *copy = get_new_intf_list_entry(capacity);
     if (copy != nullptr)
@@ -215,9 +214,7 @@ int role_cmp_intf_list(const role_intf_list_t *a, const role_intf_list_t *b)
         const role_intf_range_entry_t *y = b->slots[t];
         if (x == nullptr && y == nullptr)
             continue;
-        // An entry counting more pairs than it holds is refused by the copy, so it equals
-        // nothing, not even itself.
-        if (x == nullptr || y == nullptr || cli::overcounted(x) || cli::overcounted(y) || x->count != y->count)
+        if (x == nullptr || y == nullptr || x->count != y->count)
             return 0;
         const uint32_t pairs = cli::pairs_in_use(x);
         for (uint32_t i = 0; i < pairs; ++i) {

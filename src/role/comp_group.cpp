@@ -157,10 +157,10 @@ int add_component(comp_group_entry_t *entry, const char *name)
 {
     if (entry == nullptr || name == nullptr)
         return -1;
-    // A name is stored cut to 31 characters: look for it in that form, so that adding a
-    // long name twice does not store it twice.
+    // A name is stored cut to 31 characters: a long name added before is found in that form,
+    // so that adding it twice does not store it twice.
     const std::string_view stored = cli::stored_feature_name(name);
-    if (cli::find_group_slot(*entry, stored) >= 0)
+    if (cli::find_feature_slot(*entry, name) >= 0)
         return 0;
     // An entry without a names array has no slot to write into, whatever its capacity says.
     if ((entry->names == nullptr || entry->count >= entry->capacity) && resize_and_copy_comp_list(entry) != 0)
@@ -175,7 +175,7 @@ int del_component(comp_group_entry_t *entry, const char *name)
 {
     if (entry == nullptr || name == nullptr)
         return -1;
-    int found = cli::find_group_slot(*entry, cli::stored_feature_name(name));
+    const int found = cli::find_feature_slot(*entry, name);
     if (found < 0)
         return -1;
     // Give back storage once at least two steps of slots stand free.
@@ -186,11 +186,12 @@ int del_component(comp_group_entry_t *entry, const char *name)
     const uint32_t slot = static_cast<uint32_t>(found);
     const uint32_t last = entry->count - 1;
     if (slot != last) {
-        // Copy through a scratch slot: the last name is moved, not overlapped.
-        char moved[COMP_GROUP_FEATURE_NAME_SIZE];
-        cli::copy_bounded(moved, group_slot_name(*entry, last));
-        cli::copy_field(entry->names[slot], COMP_GROUP_FEATURE_NAME_SIZE, moved,
-                        COMP_GROUP_FEATURE_NAME_MAX);
+        // The last name moves whole, as held (a name from a message may be 32 characters
+        // long): cutting it here would turn it into another name.
+        if (last < entry->capacity)
+            std::memcpy(entry->names[slot], entry->names[last], COMP_GROUP_FEATURE_NAME_SIZE);
+        else
+            entry->names[slot][0] = '\0';  // counted beyond its array: no name to move
     }
     entry->count--;
     return 0;

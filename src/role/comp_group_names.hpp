@@ -38,7 +38,16 @@ inline int find_group_slot(const comp_group_entry_t &entry, std::string_view nam
 // A feature name as a group stores it: at most 31 characters.
 inline std::string_view stored_feature_name(std::string_view name) noexcept
 {
-    return name.substr(0, std::min<size_t>(name.size(), COMP_GROUP_FEATURE_NAME_MAX));
+    return {name.data(), std::min<size_t>(name.size(), COMP_GROUP_FEATURE_NAME_MAX)};
+}
+
+// The slot of a feature name: the name exactly as given first (a group decoded from a
+// message may hold names of 32 characters), then the form a group stores it in.
+inline int find_feature_slot(const comp_group_entry_t &entry, std::string_view name) noexcept
+{
+    const int exact = find_group_slot(entry, name);
+    const std::string_view stored = stored_feature_name(name);
+    return exact >= 0 || stored.size() == name.size() ? exact : find_group_slot(entry, stored);
 }
 
 }  // namespace cli

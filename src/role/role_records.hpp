@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "cli_system/role.h"
+#include "common/util.hpp"
 
 namespace cli {
 
@@ -12,6 +14,15 @@ namespace cli {
 inline constexpr size_t kRoleNameMax = 31;
 inline constexpr size_t kRoleDescrMax = 127;
 static_assert(kRoleNameMax + 2 == ROLE_NAME_SIZE && kRoleDescrMax + 2 == ROLE_DESCR_SIZE);
+
+// Characters of a rule's text that count: its field holds at most 128 and a NUL. A field
+// that holds no NUL is read as its first 128 characters, never past them.
+inline constexpr size_t kRuleTextMax = ROLE_RULE_STR_SIZE - 1;
+inline std::string_view rule_text(const rule_entry_t &rule) noexcept
+{
+    const std::string_view text = bounded_view(rule.rule_str);
+    return text.size() > kRuleTextMax ? std::string_view(text.data(), kRuleTextMax) : text;
+}
 
 // The part of a copy that could not be made.
 enum class CloneFailure { none, role, rule };

@@ -5,10 +5,11 @@
 #include "cli_system/role.h"
 #include "common/alloc.hpp"
 #include "common/util.hpp"
+#include "role/role_records.hpp"
 
 namespace {
 
-constexpr size_t kRuleTextMax = ROLE_RULE_STR_SIZE - 1;
+using cli::kRuleTextMax;
 
 // Links rule into the role's list in the order that precedes keeps; equal ids go after those
 // already present. A first rule restarts the count, whatever it held.
@@ -21,6 +22,28 @@ void insert_rule_ordered(role_entry_t *role, rule_entry_t *rule, Precedes preced
 
 bool higher_first(const rule_entry_t &a, const rule_entry_t &b) noexcept { return a.id > b.id; }
 bool lower_first(const rule_entry_t &a, const rule_entry_t &b) noexcept { return a.id < b.id; }
+
+// Inserts rule as insert_rule_ordered does, remembering where: last is the rule inserted
+// before into the same role, with nothing else changing the list since (null at first).
+// Every rule ahead of last is followed by one that a rule not preceding last does not
+// precede either, so for such a rule the walk from the first rule would pass them all:
+// it starts at last instead. Rules arriving in list order are thus linked in one step each
+// and the order is exactly that of the plain insertion.
+template <typename Precedes>
+void insert_rule_after(role_entry_t *role, rule_entry_t *rule, rule_entry_t *&last, Precedes precedes) noexcept
+{
+    if (last == nullptr || precedes(*rule, *last)) {
+        insert_rule_ordered(role, rule, precedes);
+    } else {
+        rule_entry_t *at = last;
+        while (at->next != nullptr && !precedes(*rule, *at->next))
+            at = at->next;
+        rule->next = at->next;
+        at->next = rule;
+        ++role->rule_count;
+    }
+    last = rule;
+}
 
 }  // namespace
 
@@ -110,13 +133,14 @@ int role_copy_rule_list(role_entry_t *dst, const role_entry_t *src)
     role_cleanup_rule_list(dst);
     if (src == nullptr)
         return 0;
+    rule_entry_t *last = nullptr;  // where the previous copy went
     for (const rule_entry_t *s : cli::nodes(src->rules)) {
         // The source's text may fill its field without a NUL: the constructor reads it
         // bounded (and copies the oid form of entity 21 whole).
         rule_entry_t *copy = get_new_rule_entry(s->id, s->perm, s->type, s->entity, s->rule_str);
         if (copy == nullptr)
             return -1;
-        insert_role_rule_entry(dst, copy);
+        insert_rule_after(dst, copy, last, higher_first);  // as insert_role_rule_entry
     }
     return 0;
 }

@@ -1,5 +1,5 @@
-// How much of a scope list may be looked at. A list's counts come from callers and messages
-// and may claim more than the list holds; every reader clamps them here, never by hand.
+// How much of a scope list may be looked at. A list's counts come from callers and messages;
+// every reader takes them from here, never by hand.
 #pragma once
 
 #include <cstdint>
@@ -15,20 +15,19 @@ inline uint32_t used_slots(const role_intf_list_t *list) noexcept
     return list->slot_count < ROLE_INTF_SLOT_COUNT ? list->slot_count : ROLE_INTF_SLOT_COUNT;
 }
 
-// Range pairs of an entry that may be read: those in use, never more than the entry holds.
-// A null entry holds none.
+// Range pairs of an entry that hold values: its count. A caller's range record may leave
+// its capacity word unset, so only the count says how many pairs follow. A null entry
+// holds none.
 inline uint32_t pairs_in_use(const role_intf_range_entry_t *entry) noexcept
 {
-    if (entry == nullptr)
-        return 0;
-    return entry->count < entry->capacity ? entry->count : entry->capacity;
+    return entry == nullptr ? 0 : entry->count;
 }
 
-// True when the entry counts more pairs than it holds: such an entry is refused whole
-// (never copied, never equal to another), not read as far as it goes.
-inline bool overcounted(const role_intf_range_entry_t *entry) noexcept
+// The capacity a copy of an entry gets: the entry's own, or more when it counts more pairs
+// than its capacity word says, so that the copy holds every pair in use.
+inline uint32_t copy_capacity(const role_intf_range_entry_t &entry) noexcept
 {
-    return entry != nullptr && entry->count > entry->capacity;
+    return entry.count > entry.capacity ? entry.count : entry.capacity;
 }
 
 // VRF entries filled so far that may be looked at: those counted, within the array.

@@ -73,8 +73,6 @@ int role_validate_role_intf_range(const role_intf_range_entry_t *entry)
     if (entry == nullptr)
         return -1;
     const uint32_t count = cli::pairs_in_use(entry);
-    if (count < entry->count)
-        return -1;  // counts more pairs than the entry holds
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t type = 0;
         if (if_index_get_type(entry->pairs[i].first, &type) != 0 ||
@@ -109,8 +107,8 @@ role_intf_range_entry_t *convert_intf_range_to_role_intf_range(const role_intf_r
 {
     if (range == nullptr)
         return nullptr;
-    // Sized for the record's count like any result entry; a record counting more pairs than
-    // it holds is refused rather than read past its pairs.
+    // Only the record's count and pairs are read: its capacity word may be unset. The new
+    // entry is sized for that count like any result entry.
     uint32_t capacity = 0;
     if (!cli::result_capacity(range->count, 0, capacity))
         return nullptr;

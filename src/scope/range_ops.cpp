@@ -213,9 +213,10 @@ int role_intf_range_entry_union(role_intf_range_entry_t **a, role_intf_range_ent
     if (a == nullptr || b == nullptr)
         return -1;
     if (*a == nullptr) {
-        // Nothing to join with: a becomes a copy of the compacted b, of b's capacity.
+        // Nothing to join with: a becomes a copy of the compacted b, of b's capacity (or
+        // room for its pairs in use, should b count more than its capacity word says).
         role_intf_range_entry_compact(b);
-        role_intf_range_entry_t *copy = cli::clone_intf_entry(*b, b->capacity);
+        role_intf_range_entry_t *copy = cli::clone_intf_entry(*b, cli::copy_capacity(*b));
         if (copy == nullptr)
             return -1;
         *a = copy;

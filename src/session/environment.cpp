@@ -7,6 +7,7 @@
 #include "cli_system/session.h"
 #include "cli_system/state.h"
 #include "cli_system/static_role.h"
+#include "common/env.hpp"
 #include "common/util.hpp"
 #include "decision/static_role.hpp"
 #include "session/session.hpp"
@@ -18,14 +19,6 @@ constexpr const char *kNetworkOperator = "NETWORK_OPERATOR";
 constexpr const char *kNone = "NONE";
 constexpr const char *kBashShellUser = "BASH_SHELL_USER";
 constexpr const char *kDevOpsRole = "dev-ops";
-
-// The VDC this process runs in, taken as an unsigned 16-bit number. A value that is not a
-// plain decimal number does not say which VDC this is, so it counts as the default VDC,
-// where the environment grants nothing.
-uint16_t current_vdc() noexcept
-{
-    return static_cast<uint16_t>(cli::vdc_from_env(cli::kDefaultVdc));
-}
 
 bool user_has_role(const char *name) noexcept
 {
@@ -47,8 +40,8 @@ void set_user_static_role_bits(uint32_t bits) noexcept
 
 int ush_init_switchto_network_scope_roles(void)
 {
-    const uint16_t vdc = current_vdc();
-    const char *roles = std::getenv(USH_ENV_ROLES);
+    const uint16_t vdc = cli::current_vdc();
+    const char *roles = cli::trusted_env(USH_ENV_ROLES);
     if (roles == nullptr || vdc == cli::kDefaultVdc)
         return 0;
     const std::string_view passed(roles);

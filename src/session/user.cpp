@@ -5,6 +5,7 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/auxv.h>
 #include <unistd.h>
 
 #include "cli_system/state.h"
@@ -54,16 +55,26 @@ bool take_identity(const struct passwd &pw) noexcept
     return ::initgroups(pw.pw_name, pw.pw_gid) == 0 && ::setgid(pw.pw_gid) == 0 && ::setuid(pw.pw_uid) == 0;
 }
 
+// True when the process holds more than an ordinary user's identity: root's effective id,
+// or ids (or privileges) gained from a set-id program or file capabilities.
+bool privileged_identity() noexcept
+{
+    return ::geteuid() == 0 || ::getuid() != ::geteuid() || ::getgid() != ::getegid() || ::getauxval(AT_SECURE) != 0;
+}
+
 void change_to_user_id(const char *name) noexcept
 {
     const struct passwd *pw = ::getpwnam(name);
     if (pw == nullptr)
         return;
     const struct passwd entry = *pw;  // initgroups may reuse the database's static storage
-    if (take_identity(entry))
+    // An ordinary process that cannot become the user goes on as it is, as set-up always
+    // did: it gains nothing it did not have.
+    if (take_identity(entry) || !privileged_identity())
         return;
-    // Going on would run the session with the identity the process had, which may be a
-    // more powerful one; falling into forced mode would grant network-admin. End it.
+    // Going on would run the session with a more powerful identity than the user's
+    // (root's, or one a set-id program lent); falling into forced mode would grant
+    // network-admin. End it.
     std::printf("Cannot change to the user id of %s.\n", name);
     std::fflush(stdout);
     std::exit(1);

@@ -10,9 +10,10 @@ namespace cli {
 bool settle_user_name(const char *user) noexcept;
 
 // Changes the process's user id to the one the password database holds for name; a name
-// without an entry changes nothing. When the change is refused the process must not go on
-// under its old identity: it prints "Cannot change to the user id of <name>." on standard
-// output and ends with exit status 1.
+// without an entry changes nothing. A refused change is not reported and set-up goes on,
+// unless the process would then go on with a more privileged identity than the user's
+// (effective user id 0, or a set-user-id or set-group-id process): it then prints "Cannot
+// change to the user id of <name>." on standard output and ends with exit status 1.
 void change_to_user_id(const char *name) noexcept;
 
 }  // namespace cli

@@ -15,6 +15,7 @@
 #include "cli_system/session.h"
 #include "cli_system/state.h"
 #include "cli_system/static_role.h"
+#include "common/env.hpp"
 #include "common/trace.hpp"
 #include "role/role_records.hpp"
 #include "session/session.hpp"
@@ -29,7 +30,7 @@ constexpr std::string_view kEemUser = "__eemuser";
 // number counts as 0, a number beyond the range of int is held at its end); -1 when unset.
 int inherited_privilege_level() noexcept
 {
-    const char *env = std::getenv(USH_ENV_CURR_PRIV_LEVEL);
+    const char *env = cli::trusted_env(USH_ENV_CURR_PRIV_LEVEL);
     if (env == nullptr)
         return -1;
     long v = std::strtol(env, nullptr, 10);

@@ -7,8 +7,9 @@
 //                  tables from calloc, as the library expects
 //   "static"       the same tables in the plug-in's own static storage
 //   "short"        35 features
+//   "forty"        40 features, more than the family's index holds
 //   "negative"     an entry count of -1
-//   "bad_id"       one entry whose comp_id lies outside the info table
+//   "bad_id"       one entry whose comp_id lies beyond every feature the tables hold
 //   "unterminated" one entry text without its terminating NUL
 //   "nothing"      the entry point sets nothing
 // Every load bumps CLI_TEST_TEV_PLUGIN_LOADS and every entry call CLI_TEST_TEV_PLUGIN_CALLS
@@ -39,10 +40,11 @@ __attribute__((constructor)) void on_load() { bump("CLI_TEST_TEV_PLUGIN_LOADS");
 namespace {
 
 constexpr int kFeatures = COMP_TEV_INDEX_SIZE;
+constexpr int kMostFeatures = 40;
 constexpr int kEntriesPerFeature = 2;
 
-comp_info_entry_t static_info[kFeatures];
-comp_entry_t static_table[kFeatures * kEntriesPerFeature];
+comp_info_entry_t static_info[kMostFeatures];
+comp_entry_t static_table[kMostFeatures * kEntriesPerFeature];
 
 std::string_view mode()
 {
@@ -80,12 +82,13 @@ extern "C" __attribute__((visibility("default"))) void get_cli_role_tev_struct(c
     const std::string_view m = mode();
     if (m == "nothing")
         return;
-    const int features = m == "short" ? kFeatures - 1 : kFeatures;
+    const int features = m == "short" ? kFeatures - 1 : m == "forty" ? kMostFeatures : kFeatures;
     comp_info_entry_t *info = static_info;
     comp_entry_t *table = static_table;
     if (m != "static") {
-        info = static_cast<comp_info_entry_t *>(std::calloc(kFeatures, sizeof *info));
-        table = static_cast<comp_entry_t *>(std::calloc(kFeatures * kEntriesPerFeature, sizeof *table));
+        // Exactly as large as the features need, so that a read past them is caught.
+        info = static_cast<comp_info_entry_t *>(std::calloc(features, sizeof *info));
+        table = static_cast<comp_entry_t *>(std::calloc(features * kEntriesPerFeature, sizeof *table));
         if (info == nullptr || table == nullptr) {
             std::free(info);
             std::free(table);
@@ -97,7 +100,7 @@ extern "C" __attribute__((visibility("default"))) void get_cli_role_tev_struct(c
     if (m == "negative")
         count = -1;
     else if (m == "bad_id")
-        table[5].comp_id = static_cast<uint32_t>(features);
+        table[5].comp_id = static_cast<uint32_t>(features + 4);
     else if (m == "unterminated")
         std::memset(table[7].text, 'x', sizeof table[7].text);
     comp_table_tev = table;
