@@ -153,13 +153,14 @@ TEST_F(ToolSession, TheUsersListingIsReported)
     ASSERT_TRUE(stranger.started) << stranger.failure;
     EXPECT_EQ(stranger.listing, Listing::NotListed);
 
-    // A line that the daemon client refuses is named with its number.
+    // A line that the daemon client takes only part of is named with its number.
     std::string line = "# users\nnora noc\nwide";
     for (int i = 0; i < 65; ++i)
         line += " r" + std::to_string(i);
     rewrite_users(line + "\n");
     const SessionResult wide = run_session(store_, "wide", {}, false);
-    EXPECT_EQ(wide.listing, Listing::Malformed);
+    // The client gives the user the first 64 and skips the rest; the listing names the line.
+    EXPECT_EQ(wide.listing, Listing::Listed);
     EXPECT_NE(wide.listing_problem.find("users table, line 3: more than 64 roles"), std::string::npos)
         << wide.listing_problem;
 }

@@ -155,6 +155,8 @@ bool accept_session_user(const std::string &user, const SessionResult &s, const 
 {
     switch (s.listing) {
     case Listing::Listed:
+        if (!s.listing_problem.empty())
+            std::fprintf(stderr, "cli-policy: warning: %s\n", s.listing_problem.c_str());
         break;
     case Listing::NotListed:
         if (!args.has("allow-unlisted")) {

@@ -147,7 +147,7 @@ std::optional<std::string> read_users_table(const std::string &store, std::strin
 
 // Whether the users table lists the user, read as the role daemon client reads it: the
 // first line whose first field is the name gives the roles; "#" begins a comment. A line
-// that the client would refuse is named with its number and what is wrong with it.
+// that the client would skip roles of is named with its number and what it skips.
 Listing users_table_listing(const std::string &store, const std::string &user, std::string &problem)
 {
     const std::optional<std::string> table = read_users_table(store, problem);
@@ -163,17 +163,15 @@ Listing users_table_listing(const std::string &store, const std::string &user, s
         const std::vector<Word> fields = split_words(trim(line));
         if (fields.empty() || fields[0].text != user)
             continue;
+        // The client skips (with a warning) what it cannot use and gives the user the rest;
+        // the listing says so, and the user stays listed.
         const std::string where = "the store's users table, line " + std::to_string(line_no) + ": ";
-        if (fields.size() - 1 > USH_MAX_ROLES) {
-            problem = where + "more than " + std::to_string(USH_MAX_ROLES) + " roles";
-            return Listing::Malformed;
-        }
-        for (size_t i = 1; i < fields.size(); ++i) {
-            if (fields[i].text.size() >= USH_ROLE_NAME_SIZE || has_control_char(fields[i].text)) {
+        if (fields.size() - 1 > USH_MAX_ROLES)
+            problem = where + "more than " + std::to_string(USH_MAX_ROLES) + " roles (the rest are skipped)";
+        for (size_t i = 1; i < fields.size() && problem.empty(); ++i) {
+            if (fields[i].text.size() >= USH_ROLE_NAME_SIZE || has_control_char(fields[i].text))
                 problem = where + "role name " + quoted_bounded(fields[i].text) +
-                          " is longer than 64 characters or holds a control character";
-                return Listing::Malformed;
-            }
+                          " is longer than 64 characters or holds a control character (skipped)";
         }
         return Listing::Listed;
     }

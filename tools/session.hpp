@@ -99,7 +99,7 @@ struct SessionResult {
     std::string setup_output; // what the library printed during the set-up
     int store_roles = -1;     // roles the users table gives the user; -1 when it cannot be read
     Listing listing = Listing::Unreadable;
-    std::string listing_problem;           // Malformed, Unreadable: what and where
+    std::string listing_problem;           // Malformed, Unreadable: what and where; Listed: roles skipped
     std::vector<std::string> store_names;  // the role names that the users table gives
     std::vector<std::string> static_roles; // those among them that are static roles
     uint32_t static_role = 0; // cli_user_static_role after the set-up
