@@ -1,11 +1,13 @@
-// The role daemon client, answering from a role store directory (see cli_system/platform.h):
-// roles.msg and groups.msg are handed out as they are, users is the user table.
+// The role daemon client (see cli_system/platform.h): asks cli-roled when a daemon socket is
+// configured (daemon_client.hpp), else answers from a role store directory: roles.msg and
+// groups.msg are handed out as they are, users is the user table.
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "cli_system/platform.h"
 #include "cli_system/state.h"
+#include "daemon_client.hpp"
 #include "store_reader.hpp"
 
 namespace {
@@ -23,6 +25,8 @@ int role_info_get(uint32_t request, void **data, uint32_t *size)
 {
     if (request != USHD_REQUEST_ROLE_LIST && request != USHD_REQUEST_COMP_GROUPS)
         return -1;
+    if (const char *daemon = cli::daemon_client::socket_path())
+        return cli::daemon_client::fetch_message(daemon, request, data, size);
     cli::store::Snapshot store;
     std::string error;
     unsigned part = request == USHD_REQUEST_ROLE_LIST ? cli::store::kRoles : cli::store::kGroups;
@@ -41,6 +45,8 @@ int role_info_get(uint32_t request, void **data, uint32_t *size)
 
 int roles_for_user(const char *user, ush_role_names_t *roles)
 {
+    if (const char *daemon = cli::daemon_client::socket_path())
+        return cli::daemon_client::fetch_user_roles(daemon, user, *roles);
     cli::store::Snapshot store;
     std::string error;
     if (!cli::store::load(cli::store::client_store_dir(), cli::store::kUsers, store, error) ||

@@ -191,6 +191,16 @@ int cli_permission_config_switch_profile_import(void);
 /* ======================================================================================
  * Role daemon client.
  *
+ * Where the answers come from, read at each call (both variables with secure_getenv, so a
+ * set-user-id or set-group-id process ignores them):
+ *   1. CLI_ROLE_DAEMON set and not empty: the role daemon cli-roled on that Unix socket;
+ *   2. else CLI_ROLE_STORE set and not empty: that store directory, read as files;
+ *   3. else, when a socket exists at CLI_ROLE_DAEMON_DEFAULT: the daemon there;
+ *   4. else the default store directory, read as files.
+ * Asking the daemon, the client gives up (result -1) when it cannot connect within 2
+ * seconds or the whole answer has not arrived 3 seconds after connecting; the daemon
+ * answers exactly what the store directory would.
+ *
  * The client answers from a role store: the directory named by the environment variable
  * CLI_ROLE_STORE (read at each call; unset or empty means "/etc/cli_system/roles"; ignored
  * in a set-user-id or set-group-id process, which always reads the default), which holds
@@ -206,6 +216,8 @@ int cli_permission_config_switch_profile_import(void);
 #define USHD_REQUEST_COMP_GROUPS 0x2004u
 #define CLI_ROLE_STORE_ENV "CLI_ROLE_STORE"
 #define CLI_ROLE_STORE_DEFAULT "/etc/cli_system/roles"
+#define CLI_ROLE_DAEMON_ENV "CLI_ROLE_DAEMON"                  /* the daemon's socket */
+#define CLI_ROLE_DAEMON_DEFAULT "/run/cli_system/roled.sock"   /* used when it exists */
 
 /* Request 0x2003 or 0x2004. Returns 0 with *data a block from malloc holding the message
  * (the caller frees it with free()) and *size its length; a store without the file, or with
