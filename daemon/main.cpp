@@ -101,6 +101,8 @@ int main(int argc, char **argv)
         return 0;
     }
     set_log_level(options.log_level);
+    // What the library's message readers print about a bad store belongs in the log.
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);
     std::signal(SIGPIPE, SIG_IGN);
     try {
         return run(options);

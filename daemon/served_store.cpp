@@ -22,6 +22,8 @@ bool role_list_decodes(const std::string &msg) noexcept
     return rc == 0;
 }
 
+// The feature-group message decodes whole: its reader stops quietly at a record that would
+// reach past the end, so the records read must also account for every byte.
 bool feature_groups_decode(const std::string &msg) noexcept
 {
     if (msg.empty())
@@ -29,8 +31,9 @@ bool feature_groups_decode(const std::string &msg) noexcept
     comp_group_list_t list;
     init_comp_group_list(&list);
     const int rc = build_comp_group_list_from_msg(msg.data(), static_cast<int32_t>(msg.size()), &list);
+    const bool whole = rc == 0 && get_comp_group_list_msg_size(&list) == msg.size();
     cleanup_comp_group_list(&list);
-    return rc == 0;
+    return whole;
 }
 
 bool is_blank(char c) noexcept { return c == ' ' || c == '\t'; }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the fuzz harnesses (the message readers and the permission check) with clang++
+# Builds the fuzz harnesses (the message readers, the permission check and the role daemon's
+# request reader) with clang++
 # straight from the library sources and runs each one for a bounded time. Exits non-zero on any finding (crash, leak, undefined
 # behaviour, failed round trip, timeout) or build failure.
 #
@@ -13,7 +14,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 cxx=${FUZZ_CXX:-clang++}
 jobs=$(nproc 2>/dev/null || echo 2)
-harnesses=(role_list comp_group locale check)
+harnesses=(role_list comp_group locale check daemon_request)
 
 mode=run
 seconds=60
@@ -30,11 +31,12 @@ if ! command -v "$cxx" >/dev/null 2>&1; then
 fi
 
 common=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all
-        -I"$root/include" -I"$root/src" -I"$root/fuzz")
+        -I"$root/include" -I"$root/src" -I"$root/fuzz" -I"$root/platform" -I"$root/daemon")
 
 # ---- library objects, instrumented for coverage ----
 mkdir -p "$out/obj"
-mapfile -t sources < <(cd "$root" && ls src/*/*.cpp platform/*.cpp)
+# The daemon's request reader is a unit of its own, without the daemon's event loop.
+mapfile -t sources < <(cd "$root" && ls src/*/*.cpp platform/*.cpp daemon/request_reader.cpp)
 printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -I{} sh -c '
     obj="$1/obj/$(echo "$2" | tr / _).o"
     exec "$3" $4 -fsanitize=fuzzer-no-link -w -c "$5/$2" -o "$obj"
