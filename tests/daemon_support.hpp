@@ -148,6 +148,7 @@ public:
     // Starts the daemon and waits until its socket answers; false when it exits first.
     bool start()
     {
+        const size_t log_from = log().size();  // the lines of this start on
         std::vector<std::string> args = {CLI_ROLED_BIN, "--store", store_, "--socket", socket_, "--log-level", "debug"};
         args.insert(args.end(), extra_.begin(), extra_.end());
         std::fflush(nullptr);
@@ -166,7 +167,7 @@ public:
         while (Clock::now() < until) {
             if (exited())
                 return false;
-            if (log().find("info: serving") != std::string::npos)
+            if (log().find("info: serving", log_from) != std::string::npos)
                 return true;
             std::this_thread::sleep_for(5ms);
         }
