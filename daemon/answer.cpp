@@ -45,8 +45,9 @@ Answer user_roles_answer(const Request &request, const Peer &peer, const ServedS
     Answer a;
     const std::string payload = roles_payload(roles);
     a.head = header(Status::kOk, payload.size()) + payload;
-    log(Level::kDebug, "roles of user '%s' to uid %u: %d", printable(request.user).c_str(),
-        static_cast<unsigned>(peer.uid), roles.count);
+    if (log_enabled(Level::kDebug))
+        log(Level::kDebug, "roles of user '%s' to uid %u: %d", printable(request.user).c_str(),
+            static_cast<unsigned>(peer.uid), roles.count);
     return a;
 }
 

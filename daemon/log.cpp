@@ -18,6 +18,7 @@ constexpr std::array<std::string_view, 4> kLevelNames = {"error", "warning", "in
 }  // namespace
 
 void set_log_level(Level level) noexcept { g_level = level; }
+bool log_enabled(Level level) noexcept { return level <= g_level; }
 
 bool parse_log_level(std::string_view name, Level &level) noexcept
 {
@@ -32,7 +33,7 @@ bool parse_log_level(std::string_view name, Level &level) noexcept
 
 void log(Level level, const char *format, ...) noexcept
 {
-    if (level > g_level)
+    if (!log_enabled(level))
         return;
     char text[1024];
     va_list args;

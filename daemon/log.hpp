@@ -10,6 +10,7 @@ namespace cli::roled {
 enum class Level { kError = 0, kWarning = 1, kInfo = 2, kDebug = 3 };
 
 void set_log_level(Level level) noexcept;
+bool log_enabled(Level level) noexcept;
 bool parse_log_level(std::string_view name, Level &level) noexcept;
 
 [[gnu::format(printf, 2, 3)]] void log(Level level, const char *format, ...) noexcept;

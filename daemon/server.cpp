@@ -32,6 +32,7 @@ struct Connection {
     std::array<uint8_t, kMaxRequestFrame> in{};
     size_t in_size = 0;
     bool writing = false;  // an answer is being written; no input is read meanwhile
+    bool waiting_to_write = false;  // watched for room to write rather than for input
     Answer out;
     size_t out_done = 0;
 };
@@ -287,8 +288,7 @@ void Server::begin_answer(Connection &c, Answer answer)
     c.out_done = 0;
     c.writing = true;
     restart_deadline(c);
-    watch(c.fd, EPOLLOUT, &c, EPOLL_CTL_MOD);
-    write_output(c);
+    write_output(c);  // most answers fit the socket's buffer at once
 }
 
 void Server::write_output(Connection &c)
@@ -307,9 +307,12 @@ void Server::write_output(Connection &c)
         msg.msg_iovlen = count;
         const ssize_t sent = ::sendmsg(c.fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
-                return;  // EPOLLOUT brings us back
-            close_connection(c, std::strerror(errno));
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                close_connection(c, std::strerror(errno));
+                return;
+            }
+            if (!c.waiting_to_write)  // the rest goes out as the peer reads
+                c.waiting_to_write = watch(c.fd, EPOLLOUT, &c, EPOLL_CTL_MOD);
             return;
         }
         c.out_done += static_cast<size_t>(sent);
@@ -321,7 +324,8 @@ void Server::write_output(Connection &c)
     c.out = Answer{};  // lets go of the store it pinned
     c.writing = false;
     restart_deadline(c);
-    watch(c.fd, EPOLLIN | EPOLLRDHUP, &c, EPOLL_CTL_MOD);
+    if (c.waiting_to_write)
+        c.waiting_to_write = !watch(c.fd, EPOLLIN | EPOLLRDHUP, &c, EPOLL_CTL_MOD);
     if (c.in_size != 0)
         handle_input(c);
 }
