@@ -258,4 +258,37 @@ TEST_F(DaemonServe, ConnectionsOfOneUserAreCapped)
     EXPECT_EQ(user_roles("bob"), "0:viewer");
 }
 
+// Socket activation: the socket is made by the service manager (here its test tool) and
+// handed over on the first connection; the daemon needs no --socket then.
+TEST_F(DaemonServe, ServesASocketHandedOverBySocketActivation)
+{
+    const char *tool = "/usr/bin/systemd-socket-activate";
+    if (::access(tool, X_OK) != 0)
+        GTEST_SKIP() << tool << " is not installed";
+    small_store().write_to(daemon_.store());
+    const std::string socket = dir_.path("activated.sock"), log = dir_.path("activated.log");
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(fd, STDERR_FILENO);
+        ::execl(tool, tool, "-l", socket.c_str(), CLI_ROLED_BIN, "--store", daemon_.store().c_str(),
+                static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    for (int i = 0; i < 500 && ::access(socket.c_str(), F_OK) != 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    {
+        UseDaemon use(socket);
+        EXPECT_EQ(user_roles("alice"), "0:netops,network-operator");
+        EXPECT_EQ(fetch(USHD_REQUEST_ROLE_LIST).bytes, small_store().roles);
+    }
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_NE(read_file(log).find("info: serving " + daemon_.store() + " on the inherited socket"), std::string::npos)
+        << read_file(log);
+}
+
 }  // namespace
