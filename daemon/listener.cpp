@@ -66,8 +66,12 @@ int inherited_listener(std::string &error)
 bool clear_path(const sockaddr_un &addr, const std::string &path, std::string &error)
 {
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0)
-        return errno == ENOENT || (error = why(path), false);
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT)
+            return true;
+        error = why(path);
+        return false;
+    }
     if (!S_ISSOCK(st.st_mode)) {
         error = path + " exists and is not a socket";
         return false;
@@ -76,12 +80,14 @@ bool clear_path(const sockaddr_un &addr, const std::string &path, std::string &e
         error = path + " is a socket of another owner";
         return false;
     }
-    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Only a refused connection shows a dead daemon; a full backlog (EAGAIN) is a live one.
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (probe < 0) {
         error = why("socket");
         return false;
     }
-    const bool live = ::connect(probe, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0;
+    const bool live = ::connect(probe, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0 ||
+                      errno != ECONNREFUSED;
     ::close(probe);
     if (live) {
         error = "a daemon is already serving on " + path;

@@ -180,7 +180,8 @@ void Server::admit(int fd)
         ::close(fd);
         return;
     }
-    size_t &held = per_user_[cred.uid];
+    const auto found = per_user_.find(cred.uid);
+    const size_t held = found == per_user_.end() ? 0 : found->second;
     if (cred.uid != 0 && held >= limits_.max_per_user) {
         log(Level::kWarning, "refused a connection of uid %u (pid %d): it holds %zu already",
             static_cast<unsigned>(cred.uid), static_cast<int>(cred.pid), held);
@@ -199,7 +200,7 @@ void Server::admit(int fd)
         connections_.pop_back();
         return;
     }
-    ++held;
+    ++per_user_[cred.uid];
 }
 
 void Server::close_connection(Connection &c, const char *why)

@@ -71,9 +71,15 @@ bool connect_to(const char *path, Socket &sock) noexcept
     if (sock.get() < 0)
         return false;
     const timeval limit{roled::kClientConnectMs / 1000, (roled::kClientConnectMs % 1000) * 1000};
-    if (::setsockopt(sock.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0 ||
-        ::connect(sock.get(), reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0)
+    if (::setsockopt(sock.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0)
         return false;
+    // A signal while waiting for room in the backlog interrupts the wait before any
+    // connection is made: try again while the deadline allows.
+    const auto deadline = Clock::now() + std::chrono::milliseconds(roled::kClientConnectMs);
+    while (::connect(sock.get(), reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0 && errno != EISCONN) {
+        if (errno != EINTR || Clock::now() >= deadline)
+            return false;
+    }
     const int flags = ::fcntl(sock.get(), F_GETFL);
     return flags >= 0 && ::fcntl(sock.get(), F_SETFL, flags | O_NONBLOCK) == 0;
 }
