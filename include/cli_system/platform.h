@@ -201,9 +201,8 @@ int cli_permission_config_switch_profile_import(void);
  * seconds or the whole answer has not arrived 3 seconds after connecting; the daemon
  * answers exactly what the store directory would.
  *
- * The client answers from a role store: the directory named by the environment variable
- * CLI_ROLE_STORE (read at each call; unset or empty means "/etc/cli_system/roles"; ignored
- * in a set-user-id or set-group-id process, which always reads the default), which holds
+ * A role store, read as files by the client or served by the daemon, is a directory that
+ * holds
  *   roles.msg   the role-list message bytes (request 0x2003),
  *   groups.msg  the feature-group message bytes (request 0x2004),
  *   users       the user table: one line per user, "username role1 role2 ...", fields
