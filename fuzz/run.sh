@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # Builds the fuzz harnesses (the message readers, the permission check and the role daemon's
-# request reader) with clang++
-# straight from the library sources and runs each one for a bounded time. Exits non-zero on any finding (crash, leak, undefined
-# behaviour, failed round trip, timeout) or build failure.
+# request reader) with clang++ straight from the library sources and runs each one for a
+# bounded time. Exits non-zero on any finding (crash, leak, undefined behaviour, failed
+# round trip, timeout) or build failure.
 #
 #   fuzz/run.sh [SECONDS]   run every harness for SECONDS (default 60)
 #   fuzz/run.sh --corpus    rewrite the seed corpus fuzz/corpus/ with the library's writers
 #
-# FUZZ_BUILD_DIR (default build-fuzz) holds objects, harnesses, working corpora and artifacts.
+# FUZZ_BUILD_DIR (default build-fuzz) holds objects, harnesses, working corpora and artifacts;
+# FUZZ_JOBS (default: every processor) bounds the parallel compiles.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 cxx=${FUZZ_CXX:-clang++}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${FUZZ_JOBS:-$(nproc 2>/dev/null || echo 2)}
 harnesses=(role_list comp_group locale check daemon_request)
 
 mode=run
