@@ -155,6 +155,8 @@ TEST_F(DaemonServe, APeerOtherThanRootLearnsOnlyItsOwnRoleNames)
 // a user other than its own is refused, its own user's session works.
 TEST_F(DaemonServe, AProgramRunAsNobodyIsRefusedAnotherUsersRoles)
 {
+    if (as_nobody([] { return ::access(CLI_POLICY_BIN, X_OK) == 0 ? 0 : 1; }) != 0)
+        GTEST_SKIP() << "nobody cannot reach " CLI_POLICY_BIN;
     start(small_store(), 0700, 0600);
     auto run_as_nobody = [&](const std::string &user) {
         const std::string cmd = "CLI_ROLE_DAEMON='" + daemon_.socket() +
