@@ -84,12 +84,8 @@ private:
 
 std::string answer(uint16_t status, const std::string &payload, uint16_t version = 1, int64_t length = -1)
 {
-    std::string f(8, '\0');
-    auto *p = reinterpret_cast<uint8_t *>(f.data());
-    cli::roled::put_u32(p, length >= 0 ? static_cast<uint32_t>(length) : static_cast<uint32_t>(4 + payload.size()));
-    cli::roled::put_u16(p + 4, version);
-    cli::roled::put_u16(p + 6, status);
-    return f + payload;
+    return raw_frame(length >= 0 ? static_cast<uint32_t>(length) : static_cast<uint32_t>(4 + payload.size()), version,
+                     status, payload);
 }
 
 std::string roles_payload(const std::vector<std::string> &names)

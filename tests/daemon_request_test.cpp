@@ -17,17 +17,6 @@ using namespace daemontest;
 using cli::roled::ReadState;
 using cli::roled::read_request;
 
-// A frame from its fields, any of them wrong on purpose.
-std::string frame(uint32_t length, uint16_t version, uint16_t kind, const std::string &argument)
-{
-    std::string f(8, '\0');
-    auto *p = reinterpret_cast<uint8_t *>(f.data());
-    cli::roled::put_u32(p, length);
-    cli::roled::put_u16(p + 4, version);
-    cli::roled::put_u16(p + 6, kind);
-    return f + argument;
-}
-
 cli::roled::ReadResult read(const std::string &bytes)
 {
     return read_request(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
@@ -44,24 +33,24 @@ TEST(DaemonRequestReader, JudgesEachFrame)
 {
     const std::string name255(255, 'u');
     const std::vector<FrameCase> cases = {
-        {"role list", frame(4, 1, 1, ""), ReadState::kComplete, Status::kOk},
-        {"feature groups", frame(4, 1, 2, ""), ReadState::kComplete, Status::kOk},
-        {"user roles", frame(9, 1, 3, "alice"), ReadState::kComplete, Status::kOk},
-        {"longest name", frame(4 + 255, 1, 3, name255), ReadState::kComplete, Status::kOk},
-        {"unknown kind", frame(4, 1, 9, ""), ReadState::kAnswer, Status::kUnknownKind},
-        {"unknown kind with bytes", frame(7, 1, 0, "abc"), ReadState::kAnswer, Status::kUnknownKind},
-        {"name too long", frame(4 + 256, 1, 3, name255 + "u"), ReadState::kFatal, Status::kMalformed},
-        {"length below the header", frame(3, 1, 1, ""), ReadState::kFatal, Status::kMalformed},
-        {"length zero", frame(0, 1, 1, ""), ReadState::kFatal, Status::kMalformed},
-        {"huge length", frame(0xFFFFFFFFu, 1, 1, ""), ReadState::kFatal, Status::kMalformed},
-        {"version 0", frame(4, 0, 1, ""), ReadState::kFatal, Status::kBadVersion},
-        {"version 2", frame(4, 2, 1, ""), ReadState::kFatal, Status::kBadVersion},
-        {"version byte-swapped", frame(4, 0x0100, 1, ""), ReadState::kFatal, Status::kBadVersion},
-        {"empty name", frame(4, 1, 3, ""), ReadState::kFatal, Status::kMalformed},
-        {"name with NUL", frame(9, 1, 3, std::string("al\0ce", 5)), ReadState::kFatal, Status::kMalformed},
-        {"name with newline", frame(9, 1, 3, "al\nce"), ReadState::kFatal, Status::kMalformed},
-        {"name with DEL", frame(9, 1, 3, "al\x7f" "ce"), ReadState::kFatal, Status::kMalformed},
-        {"role list with an argument", frame(5, 1, 1, "x"), ReadState::kFatal, Status::kMalformed},
+        {"role list", raw_frame(4, 1, 1, ""), ReadState::kComplete, Status::kOk},
+        {"feature groups", raw_frame(4, 1, 2, ""), ReadState::kComplete, Status::kOk},
+        {"user roles", raw_frame(9, 1, 3, "alice"), ReadState::kComplete, Status::kOk},
+        {"longest name", raw_frame(4 + 255, 1, 3, name255), ReadState::kComplete, Status::kOk},
+        {"unknown kind", raw_frame(4, 1, 9, ""), ReadState::kAnswer, Status::kUnknownKind},
+        {"unknown kind with bytes", raw_frame(7, 1, 0, "abc"), ReadState::kAnswer, Status::kUnknownKind},
+        {"name too long", raw_frame(4 + 256, 1, 3, name255 + "u"), ReadState::kFatal, Status::kMalformed},
+        {"length below the header", raw_frame(3, 1, 1, ""), ReadState::kFatal, Status::kMalformed},
+        {"length zero", raw_frame(0, 1, 1, ""), ReadState::kFatal, Status::kMalformed},
+        {"huge length", raw_frame(0xFFFFFFFFu, 1, 1, ""), ReadState::kFatal, Status::kMalformed},
+        {"version 0", raw_frame(4, 0, 1, ""), ReadState::kFatal, Status::kBadVersion},
+        {"version 2", raw_frame(4, 2, 1, ""), ReadState::kFatal, Status::kBadVersion},
+        {"version byte-swapped", raw_frame(4, 0x0100, 1, ""), ReadState::kFatal, Status::kBadVersion},
+        {"empty name", raw_frame(4, 1, 3, ""), ReadState::kFatal, Status::kMalformed},
+        {"name with NUL", raw_frame(9, 1, 3, std::string("al\0ce", 5)), ReadState::kFatal, Status::kMalformed},
+        {"name with newline", raw_frame(9, 1, 3, "al\nce"), ReadState::kFatal, Status::kMalformed},
+        {"name with DEL", raw_frame(9, 1, 3, "al\x7f" "ce"), ReadState::kFatal, Status::kMalformed},
+        {"role list with an argument", raw_frame(5, 1, 1, "x"), ReadState::kFatal, Status::kMalformed},
     };
     for (const FrameCase &c : cases) {
         const auto r = read(c.bytes);
@@ -71,20 +60,20 @@ TEST(DaemonRequestReader, JudgesEachFrame)
             EXPECT_EQ(r.consumed, c.bytes.size()) << c.what;
         }
     }
-    EXPECT_EQ(read(frame(9, 1, 3, "alice")).request.user, "alice");
-    EXPECT_EQ(read(frame(9, 1, 3, "alice")).request.kind, Kind::kUserRoles);
+    EXPECT_EQ(read(raw_frame(9, 1, 3, "alice")).request.user, "alice");
+    EXPECT_EQ(read(raw_frame(9, 1, 3, "alice")).request.kind, Kind::kUserRoles);
 }
 
 TEST(DaemonRequestReader, WaitsForTheWholeFrameButRefusesABadHeaderAtOnce)
 {
-    const std::string good = frame(9, 1, 3, "alice");
+    const std::string good = raw_frame(9, 1, 3, "alice");
     for (size_t n = 0; n < good.size(); ++n)
         EXPECT_EQ(read(good.substr(0, n)).state, ReadState::kNeedMore) << n << " bytes";
     // The length is judged as soon as its four bytes are there, the version once its two
     // are: an oversized frame is never waited for.
-    EXPECT_EQ(read(frame(1u << 20, 1, 3, "").substr(0, 4)).state, ReadState::kFatal);
-    EXPECT_EQ(read(frame(9, 7, 3, "").substr(0, 6)).status, Status::kBadVersion);
-    EXPECT_EQ(read(frame(9, 1, 3, "").substr(0, 5)).state, ReadState::kNeedMore);
+    EXPECT_EQ(read(raw_frame(1u << 20, 1, 3, "").substr(0, 4)).state, ReadState::kFatal);
+    EXPECT_EQ(read(raw_frame(9, 7, 3, "").substr(0, 6)).status, Status::kBadVersion);
+    EXPECT_EQ(read(raw_frame(9, 1, 3, "").substr(0, 5)).state, ReadState::kNeedMore);
 }
 
 TEST(DaemonRequestReader, ReadsPipelinedFramesOneAtATime)

@@ -189,14 +189,6 @@ TEST_F(DaemonServe, MalformedRequestsAreRefusedWithoutHarmingOthers)
     ASSERT_GE(bystander, 0);
     ASSERT_TRUE(send_raw(bystander, request_frame(Kind::kUserRoles, "alice").substr(0, 5)));
 
-    auto raw_frame = [](uint32_t length, uint16_t version, uint16_t kind, const std::string &rest) {
-        std::string f(8, '\0');
-        auto *p = reinterpret_cast<uint8_t *>(f.data());
-        cli::roled::put_u32(p, length);
-        cli::roled::put_u16(p + 4, version);
-        cli::roled::put_u16(p + 6, kind);
-        return f + rest;
-    };
     struct Case {
         const char *what;
         std::string bytes;

@@ -303,6 +303,18 @@ inline int connect_raw(const std::string &path)
     return fd;
 }
 
+// A frame from its fields, any of them wrong on purpose: the length word, the version, the
+// kind or status word, and the bytes after the header.
+inline std::string raw_frame(uint32_t length, uint16_t version, uint16_t word, const std::string &rest)
+{
+    std::string f(cli::roled::kHeaderBytes, '\0');
+    auto *p = reinterpret_cast<uint8_t *>(f.data());
+    cli::roled::put_u32(p, length);
+    cli::roled::put_u16(p + 4, version);
+    cli::roled::put_u16(p + 6, word);
+    return f + rest;
+}
+
 inline std::string request_frame(Kind kind, const std::string &user = "")
 {
     uint8_t buf[cli::roled::kMaxRequestFrame];
