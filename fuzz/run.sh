@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
-# Builds the fuzz harnesses (the message readers, the permission check and the role store's
-# manifest reader) with clang++ straight from the library sources and runs each one for a
-# bounded time. Exits non-zero on any finding (crash, leak, undefined behaviour, failed round
-# trip, timeout) or build failure.
+# Builds the fuzz harnesses (the message readers, the permission check, the role store's
+# manifest reader and the role daemon's request reader) with clang++ straight from the
+# library sources and runs each one for a bounded time. Exits non-zero on any finding (crash,
+# leak, undefined behaviour, failed round trip, timeout) or build failure.
 #
 #   fuzz/run.sh [SECONDS]   run every harness for SECONDS (default 60)
 #   fuzz/run.sh --corpus    rewrite the seed corpus fuzz/corpus/ with the library's writers
 #
-# FUZZ_BUILD_DIR (default build-fuzz) holds objects, harnesses, working corpora and artifacts.
+# FUZZ_BUILD_DIR (default build-fuzz) holds objects, harnesses, working corpora and artifacts;
+# FUZZ_JOBS (default: every processor) bounds the parallel compiles.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 cxx=${FUZZ_CXX:-clang++}
-jobs=$(nproc 2>/dev/null || echo 2)
-harnesses=(role_list comp_group locale check manifest)
+jobs=${FUZZ_JOBS:-$(nproc 2>/dev/null || echo 2)}
+harnesses=(role_list comp_group locale check manifest daemon_request)
 
 mode=run
 seconds=60
@@ -31,11 +32,12 @@ if ! command -v "$cxx" >/dev/null 2>&1; then
 fi
 
 common=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all
-        -I"$root/include" -I"$root/src" -I"$root/platform" -I"$root/fuzz")
+        -I"$root/include" -I"$root/src" -I"$root/fuzz" -I"$root/platform" -I"$root/daemon")
 
 # ---- library objects, instrumented for coverage ----
 mkdir -p "$out/obj"
-mapfile -t sources < <(cd "$root" && ls src/*/*.cpp platform/*.cpp)
+# The daemon's request reader is a unit of its own, without the daemon's event loop.
+mapfile -t sources < <(cd "$root" && ls src/*/*.cpp platform/*.cpp daemon/request_reader.cpp)
 printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -I{} sh -c '
     obj="$1/obj/$(echo "$2" | tr / _).o"
     exec "$3" $4 -fsanitize=fuzzer-no-link -w -c "$5/$2" -o "$obj"

@@ -1,6 +1,7 @@
-// The role daemon client, answering from a role store directory (see cli_system/platform.h):
-// roles.msg and groups.msg of the store's current generation are handed out as they are,
-// users is the user table.
+// The role daemon client (see cli_system/platform.h): asks cli-roled when a daemon socket is
+// configured (daemon_client.hpp), else answers from a role store directory: roles.msg and
+// groups.msg of the store's current generation are handed out as they are, users is the
+// user table.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include "cli_system/platform.h"
 #include "cli_system/state.h"
+#include "daemon_client.hpp"
 #include "store_reader.hpp"
 
 namespace {
@@ -36,6 +38,8 @@ int role_info_get(uint32_t request, void **data, uint32_t *size)
 {
     if (request != USHD_REQUEST_ROLE_LIST && request != USHD_REQUEST_COMP_GROUPS)
         return -1;
+    if (const char *daemon = cli::daemon_client::socket_path())
+        return cli::daemon_client::fetch_message(daemon, request, data, size);
     cli::store::Snapshot store;
     unsigned part = request == USHD_REQUEST_ROLE_LIST ? cli::store::kRoles : cli::store::kGroups;
     if (!load_store(part, store))
@@ -53,6 +57,8 @@ int role_info_get(uint32_t request, void **data, uint32_t *size)
 
 int roles_for_user(const char *user, ush_role_names_t *roles)
 {
+    if (const char *daemon = cli::daemon_client::socket_path())
+        return cli::daemon_client::fetch_user_roles(daemon, user, *roles);
     cli::store::Snapshot store;
     if (!load_store(cli::store::kUsers, store) || !store.has_users)
         return -1;

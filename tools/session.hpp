@@ -88,6 +88,8 @@ struct SessionRole {
     std::string name;
     uint32_t id = 0;
     std::string listing; // the tool's complete layout of the role (render_role)
+
+    bool operator==(const SessionRole &) const = default;
 };
 
 // Whether the store's users table lists the user.

@@ -191,11 +191,19 @@ int cli_permission_config_switch_profile_import(void);
 /* ======================================================================================
  * Role daemon client.
  *
- * The client answers from a role store: the directory named by the environment variable
- * CLI_ROLE_STORE (read at each call; unset or empty means "/etc/cli_system/roles"; ignored
- * in a set-user-id or set-group-id process, which always reads the default). Its file
- * "manifest" names the current generation, a directory "gen-<16 hex digits>" of the store,
- * with the size and SHA-256 of each file that generation holds:
+ * Where the answers come from, read at each call (both variables with secure_getenv, so a
+ * set-user-id or set-group-id process ignores them):
+ *   1. CLI_ROLE_DAEMON set and not empty: the role daemon cli-roled on that Unix socket;
+ *   2. else CLI_ROLE_STORE set and not empty: that store directory, read as files;
+ *   3. else, when a socket exists at CLI_ROLE_DAEMON_DEFAULT: the daemon there;
+ *   4. else the default store directory, read as files.
+ * Asking the daemon, the client gives up (result -1) when it cannot connect within 2
+ * seconds or the whole answer has not arrived 3 seconds after connecting; the daemon
+ * answers exactly what the store directory would.
+ *
+ * A role store, read as files by the client or served by the daemon, is a directory whose
+ * file "manifest" names the current generation, a directory "gen-<16 hex digits>" of the
+ * store, with the size and SHA-256 of each file that generation holds:
  *   roles.msg   the role-list message bytes (request 0x2003),
  *   groups.msg  the feature-group message bytes (request 0x2004),
  *   users       the user table: one line per user, "username role1 role2 ...", fields
@@ -214,6 +222,8 @@ int cli_permission_config_switch_profile_import(void);
 #define USHD_REQUEST_COMP_GROUPS 0x2004u
 #define CLI_ROLE_STORE_ENV "CLI_ROLE_STORE"
 #define CLI_ROLE_STORE_DEFAULT "/etc/cli_system/roles"
+#define CLI_ROLE_DAEMON_ENV "CLI_ROLE_DAEMON"                  /* the daemon's socket */
+#define CLI_ROLE_DAEMON_DEFAULT "/run/cli_system/roled.sock"   /* used when it exists */
 
 /* Request 0x2003 or 0x2004. Returns 0 with *data a block from malloc holding the message
  * (the caller frees it with free()) and *size its length; a store without the file, or with
