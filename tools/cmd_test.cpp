@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli_common.hpp"
+#include "coverage.hpp"
 #include "policy_file.hpp"
 #include "report.hpp"
 
@@ -16,7 +17,7 @@ namespace policy {
 namespace {
 
 const char kTestUsage[] =
-    "usage: cli-policy test [store options] [--explain] [--json] FILE...\n"
+    "usage: cli-policy test [store options] [--explain] [--coverage] [--json] FILE...\n"
     "\n"
     "Runs policy test files: each line names a user, the expected decision, an optional\n"
     "mode path in brackets and a command. Prints every decision, then a summary line\n"
@@ -28,6 +29,7 @@ const char kTestUsage[] =
     "%s"
     "  --explain         name the stage, role and rule that decided each line\n"
     "  --failures-only   print only the lines whose decision did not match\n"
+    "  --coverage        then, per role, the rules that decided a case and those that never did\n"
     "  --json            print a JSON object\n";
 
 struct CaseResult {
@@ -44,7 +46,7 @@ int cmd_test(int argc, char **argv)
 {
     Args args;
     std::string error;
-    const auto options = with_store({{"explain", false}, {"json", false}, {"failures-only", false}});
+    const auto options = with_store({{"explain", false}, {"json", false}, {"failures-only", false}, {"coverage", false}});
     if (!parse_args(argc, argv, 2, options, args, error))
         return usage_error(error, "test");
     if (args.has("help")) {
@@ -55,6 +57,7 @@ int cmd_test(int argc, char **argv)
         return usage_error("expected a policy test file", "test");
     const bool explain = args.has("explain");
     const bool json = args.has("json");
+    const bool coverage = args.has("coverage");
 
     std::vector<PolicyFile> files;
     bool bad = false;
@@ -73,6 +76,9 @@ int cmd_test(int argc, char **argv)
     Store store;
     if (!open_store(args, store))
         return kExitError;
+    CoverageTally tally;
+    if (coverage && !tally.load(store.dir, error))
+        return fail(error);
 
     // One session per user, in the order users first appear; results in file order.
     std::vector<CaseResult> results;
@@ -83,7 +89,7 @@ int cmd_test(int argc, char **argv)
             CaseResult r;
             r.c = &c;
             r.file = args.positional[f];
-            r.request = command_request(c.mode, c.command, c.mask, c.chmode, explain);
+            r.request = command_request(c.mode, c.command, c.mask, c.chmode, explain || coverage);
             if (by_user.count(c.user) == 0)
                 users.push_back(c.user);
             by_user[c.user].push_back(results.size());
@@ -105,7 +111,9 @@ int cmd_test(int argc, char **argv)
         for (size_t k = 0; k < indexes.size(); ++k) {
             results[indexes[k]].reply = s.replies[k];
             results[indexes[k]].ran = true;
+            tally.count(s.replies[k].explanation);
         }
+        tally.held(s.roles);
     }
 
     size_t passed = 0, failed = 0;
@@ -142,9 +150,11 @@ int cmd_test(int argc, char **argv)
                     detail_lines(r.reply, explain).c_str());
     }
     if (json)
-        std::printf("{\"results\":[%s],\n \"passed\":%zu,\"failed\":%zu}\n", json_results.c_str(), passed, failed);
+        std::printf("{\"results\":[%s],\n \"passed\":%zu,\"failed\":%zu%s}\n", json_results.c_str(), passed, failed,
+                    coverage ? (",\n \"coverage\":" + coverage_json(tally.result())).c_str() : "");
     else
-        std::printf("policy: %zu passed, %zu failed\n", passed, failed);
+        std::printf("policy: %zu passed, %zu failed\n%s", passed, failed,
+                    coverage ? coverage_text(tally.result()).c_str() : "");
     if (session_failed)
         return kExitError;
     return failed == 0 ? kExitOk : kExitRefused;
