@@ -1,6 +1,7 @@
 # Tests of the cli-policy tool: its parts linked into the tool_*_test programs, and
 # end-to-end runs of the tool on the examples.
-set(CLI_TOOL_TESTS tool_config_parser_test tool_store_test tool_command_model_test tool_explain_test tool_cli_test)
+set(CLI_TOOL_TESTS tool_config_parser_test tool_store_test tool_command_model_test tool_explain_test tool_cli_test
+  tool_lint_test tool_diff_test tool_coverage_test)
 foreach(test IN LISTS CLI_TOOL_TESTS)
   if(NOT TARGET ${test})
     continue()
