@@ -117,11 +117,9 @@ std::string coverage_text(const std::vector<RoleTally> &roles)
             const std::string cases = t.cases == 0   ? "never"
                                       : t.cases == 1 ? "1 case"
                                                      : std::to_string(t.cases) + " cases";
-            std::string label = "rule " + std::to_string(t.id);
-            label.resize(std::max<size_t>(label.size(), 12), ' ');
             std::string count = cases;
             count.resize(std::max<size_t>(count.size(), 10), ' ');
-            out += "  " + label + count + "  " + t.text + "\n";
+            out += "  " + count + "  " + t.text + "\n";
         }
     }
     const auto [decided, all] = totals(roles);
