@@ -48,7 +48,9 @@ public:
 
     bool decides_whenever(size_t higher, size_t lower)
     {
-        const auto key = std::make_pair(higher, lower);
+        if (!may_decide_whenever(covers_[higher], covers_[lower]))
+            return false;
+        const uint64_t key = static_cast<uint64_t>(higher) << 32 | static_cast<uint32_t>(lower);
         if (const auto it = answers_.find(key); it != answers_.end())
             return it->second;
         const bool answer = policy::decides_whenever(covers_[higher], covers_[lower]);
@@ -67,13 +69,13 @@ private:
         return covers_.size() - 1;
     }
 
-    struct PairHash {
-        size_t operator()(const std::pair<size_t, size_t> &p) const noexcept { return p.first * 1000003u ^ p.second; }
+    struct KeyHash {
+        size_t operator()(uint64_t k) const noexcept { return static_cast<size_t>(k * 0x9E3779B97F4A7C15ull >> 17); }
     };
     std::vector<RuleCover> covers_;
     std::map<std::tuple<uint32_t, uint32_t, uint32_t, std::string>, size_t> index_;
     std::vector<std::vector<size_t>> ids_;
-    std::unordered_map<std::pair<size_t, size_t>, bool, PairHash> answers_;
+    std::unordered_map<uint64_t, bool, KeyHash> answers_; // higher << 32 | lower
 };
 
 class Linter {

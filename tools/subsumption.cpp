@@ -357,11 +357,6 @@ bool pattern_decides_whenever(const PatternSide &h, const PatternSide &r)
 {
     if (h.p.opaque || r.p.opaque || h.p.steps.empty() || r.p.steps.empty())
         return false;
-    // The first steps are always compared: a word that opens the higher pattern's first step
-    // must open the lower's too.
-    const std::vector<PatternToken> &h0 = h.p.steps[0].tokens, &r0 = r.p.steps[0].tokens;
-    if (!h0.empty() && !h0[0].star && (r0.empty() || r0[0].star || !begins_with(r0[0].word, h0[0].word)))
-        return false;
     const size_t nh = h.p.steps.size(), nr = r.p.steps.size();
     const size_t deepest = std::max(nh, nr) + 1; // every deeper command fares as this one
     for (size_t m = 1; m <= deepest; ++m) {
@@ -523,6 +518,17 @@ RuleCover rule_cover(const RuleDef &rule)
     return c;
 }
 
+bool may_decide_whenever(const RuleCover &higher, const RuleCover &lower) noexcept
+{
+    const RuleCover &h = higher, &r = lower;
+    if ((h.kind == Cover::Feature || h.kind == Cover::Group) && r.kind != h.kind)
+        return false;
+    if (h.kind != Cover::Pattern || r.kind != Cover::Pattern || h.pattern.steps.empty() || r.pattern.steps.empty())
+        return true;
+    const std::vector<PatternToken> &h0 = h.pattern.steps[0].tokens, &r0 = r.pattern.steps[0].tokens;
+    return h0.empty() || h0[0].star || (!r0.empty() && !r0[0].star && begins_with(r0[0].word, h0[0].word));
+}
+
 bool decides_whenever(const RuleCover &higher, const RuleCover &lower)
 {
     const RuleCover &h = higher, &r = lower;
@@ -542,6 +548,10 @@ bool decides_whenever(const RuleCover &higher, const RuleCover &lower)
         if (r.kind != Cover::Pattern && r.kind != Cover::Everything)
             return false;
         if (h.exec_scope && !never_opens_with_verb(r))
+            return false;
+        // The first steps are always compared: a word that opens the higher pattern's first
+        // step must open the lower's too.
+        if (!may_decide_whenever(h, r))
             return false;
         const bool everything = r.kind == Cover::Everything;
         return pattern_decides_whenever({h.pattern, h.permit, h.strip_no},

@@ -83,6 +83,10 @@ RuleCover rule_cover(const RuleDef &rule);
 // (a full match, or a partial one by a permit rule): lower then never decides.
 bool decides_whenever(const RuleCover &higher, const RuleCover &lower);
 
+// A cheap necessary condition of decides_whenever (false when the rules' kinds or the words
+// that open their patterns already rule it out).
+bool may_decide_whenever(const RuleCover &higher, const RuleCover &lower) noexcept;
+
 // True when no command is matched in full by both (a cheap test; false when not shown).
 bool never_both(const RuleCover &a, const RuleCover &b);
 
