@@ -19,7 +19,8 @@ const char kLintUsage[] =
     "rule of the same role decides every command they match (shadowed, repeated), denies that\n"
     "another role of the same user overrides, rules that match no command, scopes that permit\n"
     "nothing, roles given to no user, feature groups no rule uses, denies with no permit below.\n"
-    "Only what the library's evaluation of command lines bears out is reported.\n"
+    "Only what the library's evaluation of command lines bears out is reported (online help\n"
+    "filtering is not analysed); where that cannot be decided, nothing is reported.\n"
     "Exit status: 0 no findings, 1 findings, 2 an error in the configuration.\n"
     "\n"
     "  --json            print a JSON object\n";

@@ -12,14 +12,17 @@
 // (status 3, which decides for a permit rule only); a trailing ";" refuses a command that
 // enters a sub-mode at the pattern's last step.
 //
-// The question decided is exact within that language: every command step is abstracted by the
-// longest of the two patterns' words it begins with (that is all the matcher can tell about
-// it), each step's matching is an automaton over those classes, and inclusion is decided on
-// the automata, for every depth of command and both values of the sub-mode flag. Where the
-// rules are not both patterns (features, feature groups, everything), only what follows from
-// the dispatch itself is concluded. Anything the analysis does not model (pattern words that
-// begin with '<' or ';', cut words, more steps than the matcher keeps, feature entries) gives
-// "not decided", never a claim.
+// How it is decided: every command word is abstracted by the longest of the two patterns'
+// words it begins with (that is all the matcher can tell about it), each step's matching is an
+// automaton over those classes, and inclusion is decided on the automata for every depth of
+// command and both values of the sub-mode flag; a leading "no " of the command's last step is
+// one more symbol, dropped for the rules that strip it. Each step comparison is exact; the
+// command's steps are taken as independent texts (a real configuration-mode command always
+// opens with the configuration step), which can only hide a finding, never make one. Where
+// the rules are not both patterns (features, feature groups, everything), only what follows
+// from the dispatch itself is concluded. Anything the analysis does not model (pattern words
+// that begin with '<' or ';', cut words, more steps than the matcher keeps, what a feature's
+// entries cover) gives "not decided", never a claim.
 #pragma once
 
 #include <cstdint>
