@@ -53,6 +53,9 @@ if(TARGET cli-policy)
   add_test(NAME tool_lint_example_site COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:cli-policy> -DEXPECT_EXIT=1 "-DARGS=lint;${site}"
     "-DEXPECT_REGEX=site.conf:29:3: warning: rule 60 of role 'netops' cannot deny for user 'frank': role 'edge'[^\n]*\\[deny-overridden\\]\n[^\n]*site.conf:47:3: note: rule 20 of role 'edge' permits them;lint: 1 warning\n$"
     -P ${run_expect})
+  add_test(NAME tool_lint_json COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:cli-policy> -DEXPECT_EXIT=1 "-DARGS=lint;--json;${site}"
+    "-DEXPECT_REGEX=\"errors\":\\[\\],\"findings\":\\[{\"kind\":\"deny-overridden\",\"line\":29,\"column\":3,\"message\":\"rule 60 of role 'netops' cannot deny for user 'frank'[^\n]*\"notes\":\\[{\"line\":47,\"column\":3,[^\n]*\\],\"warnings\":1}\n$"
+    -P ${run_expect})
   add_test(NAME tool_lint_clean COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:cli-policy> -DEXPECT_EXIT=0 "-DARGS=lint;${data}/lint_clean.conf" "-DEXPECT_REGEX=^lint: no findings\n$"
     -P ${run_expect})
   add_test(NAME tool_lint_configuration_error COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:cli-policy> -DEXPECT_EXIT=2 "-DARGS=lint;--json;${data}/lint_undefined_role.conf"
@@ -71,5 +74,5 @@ if(TARGET cli-policy)
   add_test(NAME tool_test_coverage COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:cli-policy> -DEXPECT_EXIT=0 "-DARGS=test;--coverage;--config;${site};${PROJECT_SOURCE_DIR}/examples/site.policy"
     "-DEXPECT_REGEX=policy: [0-9]+ passed, 0 failed\ncoverage of role server-admin;\n  never       rule 10 permit read oid 1.3.6.1.2.1.\\*\n;\ncoverage: [0-9]+ of [0-9]+ rules decided a case\n$"
     -P ${run_expect})
-  set_tests_properties(tool_lint_example_site tool_lint_clean tool_lint_configuration_error tool_diff_same tool_diff_changed tool_diff_json tool_test_coverage PROPERTIES TIMEOUT 120)
+  set_tests_properties(tool_lint_example_site tool_lint_json tool_lint_clean tool_lint_configuration_error tool_diff_same tool_diff_changed tool_diff_json tool_test_coverage PROPERTIES TIMEOUT 120)
 endif()
