@@ -121,13 +121,15 @@ const LintCase kCases[] = {
      "  rule 20 deny command show x=1\n"
      "  rule 15 permit command config t ; interface * ; * ip * ip\n"
      "  rule 10 permit read\n"
+     "  rule 5 permit exec feature show\n"
      "username u role r\n",
      {{"never-matches", 2,
        "rule 40 of role 'r' can never match: no known command opens with 'show router-bgp' ('router-bgp' is a "
        "feature: 'rule 40 permit read feature router-bgp' names it)"},
       {"never-matches", 3, "can never match: no command matches the pattern's step '* a * a'"},
       {"never-matches", 4, "can never match: no command matches the pattern's step 'show x=1'"},
-      {"never-matches", 5, "it permits only the commands that lead into its mode path"}}},
+      {"never-matches", 5, "it permits only the commands that lead into its mode path"},
+      {"never-matches", 7, "rule 5 of role 'r' can never match: no known command opens with 'show'"}}},
     {"near misses: known and abbreviated scope words",
      "role name r\n"
      "  rule 40 permit show feature interface\n"

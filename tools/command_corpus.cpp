@@ -157,6 +157,10 @@ KnownWords collect_known_words()
             }
         }
     }
+    // An exec-scope rule never matches a command that begins with show, debug or clear.
+    std::erase_if(w.exec, [](const std::string &word) {
+        return word.starts_with("show") || word.starts_with("debug") || word.starts_with("clear");
+    });
     return w;
 }
 
