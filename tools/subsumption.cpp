@@ -17,6 +17,8 @@ namespace {
 constexpr size_t kMaxWordChars = TOKEN_TEXT_SIZE - 2;
 // Stars before a word that one step may hold: each adds a bit to an automaton state.
 constexpr size_t kMaxStarWords = 24;
+// Product states one comparison may visit; past it the question is left undecided.
+constexpr size_t kMaxNodes = 20000;
 
 bool begins_with(std::string_view s, std::string_view p) noexcept
 {
@@ -272,6 +274,8 @@ bool step_includes_by_automata(const PatternStep *a, bool a_strip, const Pattern
         queue.pop_front();
         if (A.accepting(node.a) && !B.accepting(node.b))
             return false;
+        if (seen.size() > kMaxNodes)
+            return false; // not decided: no claim
         for (size_t sym = 0; sym < symbols + (node.start && last ? 1 : 0); ++sym) {
             const size_t s = sym < symbols ? sym : ab.leading_no();
             Node n{A.next(node.a, s), B.next(node.b, s), false};
@@ -321,8 +325,8 @@ bool step_is_empty(const PatternStep &s)
     while (!queue.empty()) {
         const StateSet set = std::move(queue.front());
         queue.pop_front();
-        if (A.accepting(set))
-            return false;
+        if (A.accepting(set) || seen.size() > kMaxNodes)
+            return false; // a step that matches, or one not decided: no claim
         for (size_t sym = 0; sym <= ab.nonword(); ++sym) {
             StateSet n = A.next(set, sym);
             if (!n.empty() && seen.insert(n).second)
