@@ -372,7 +372,7 @@ public:
             std::string s = chance(10) ? "no " : "";
             for (size_t n = below(5); n > 0; --n)
                 s += (s.empty() || s == "no " ? "" : " ") + word();
-            return s.empty() ? word() : s;
+            return s.empty() || s == "no " ? s + word() : s;
         };
         std::vector<std::string> path;
         for (size_t depth = below(4); depth > 0; --depth)
