@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli_common.hpp"
+#include "coverage.hpp"
 #include "policy_file.hpp"
 #include "report.hpp"
 
@@ -16,7 +17,7 @@ namespace policy {
 namespace {
 
 const char kTestUsage[] =
-    "usage: cli-policy test [store options] [--explain] [--json] FILE...\n"
+    "usage: cli-policy test [store options] [--explain] [--coverage] [--json] FILE...\n"
     "\n"
     "Runs policy test files: each line names a user, the expected decision, an optional\n"
     "mode path in brackets and a command. Prints every decision, then a summary line\n"
@@ -30,6 +31,7 @@ const char kTestUsage[] =
     "%s%s"
     "  --explain         name the stage, role and rule that decided each line\n"
     "  --failures-only   print only the lines whose decision did not match\n"
+    "  --coverage        then, per role, the rules that decided a case and those that never did\n"
     "  --json            print a JSON object\n";
 
 } // namespace
@@ -38,7 +40,7 @@ int cmd_test(int argc, char **argv)
 {
     Args args;
     std::string error;
-    const auto options = with_session({{"explain", false}, {"json", false}, {"failures-only", false}});
+    const auto options = with_session({{"explain", false}, {"json", false}, {"failures-only", false}, {"coverage", false}});
     if (!parse_args(argc, argv, 2, options, args, error))
         return usage_error(error, "test");
     if (args.has("help")) {
@@ -49,6 +51,7 @@ int cmd_test(int argc, char **argv)
         return usage_error("expected a policy test file", "test");
     const bool explain = args.has("explain");
     const bool json = args.has("json");
+    const bool coverage = args.has("coverage");
 
     std::vector<PolicyFile> files;
     bool bad = false;
@@ -74,7 +77,7 @@ int cmd_test(int argc, char **argv)
             std::string problem = user_name_problem(c.user);
             std::optional<Request> req;
             if (problem.empty())
-                req = make_command_request(c.mode, c.command, c.mask, c.chmode, explain, problem);
+                req = make_command_request(c.mode, c.command, c.mask, c.chmode, explain || coverage, problem);
             if (!req) {
                 std::fprintf(stderr, "%s:%d: error: %s\n", r.file.c_str(), c.line, problem.c_str());
                 bad = true;
@@ -92,6 +95,9 @@ int cmd_test(int argc, char **argv)
     Store store;
     if (!open_store(args, store))
         return kExitError;
+    CoverageTally tally;
+    if (coverage && !tally.load(store.dir, error))
+        return fail(error);
 
     bool session_failed = false;
     for (const std::string &user : users) {
@@ -112,11 +118,22 @@ int cmd_test(int argc, char **argv)
         for (size_t k = 0; k < indexes.size(); ++k) {
             results[indexes[k]].reply = s.replies[k];
             results[indexes[k]].ran = true;
+            tally.count(s.replies[k].explanation);
         }
+        tally.held(s.roles);
     }
 
     const TestSummary summary = summarise_test(results);
-    std::fputs(render_test(results, summary, explain, json, args.has("failures-only")).c_str(), stdout);
+    std::string rendered = render_test(results, summary, explain, json, args.has("failures-only"));
+    if (coverage && json) {
+        // The coverage goes inside the one JSON object, before its closing brace.
+        const size_t close = rendered.rfind('}');
+        if (close != std::string::npos)
+            rendered.insert(close, ",\n \"coverage\":" + coverage_json(tally.result()));
+    } else if (coverage) {
+        rendered += coverage_text(tally.result());
+    }
+    std::fputs(rendered.c_str(), stdout);
     if (session_failed)
         return kExitError;
     return summary.failed == 0 ? kExitOk : kExitRefused;

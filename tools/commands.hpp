@@ -9,6 +9,8 @@ int cmd_check(int argc, char **argv);
 int cmd_help(int argc, char **argv);
 int cmd_show(int argc, char **argv);
 int cmd_test(int argc, char **argv);
+int cmd_lint(int argc, char **argv);
+int cmd_diff(int argc, char **argv);
 
 // One subcommand: its name and its entry point.
 struct Subcommand {
@@ -23,6 +25,8 @@ inline constexpr Subcommand kSubcommands[] = {
     {"help", cmd_help},
     {"show", cmd_show},
     {"test", cmd_test},
+    {"lint", cmd_lint},
+    {"diff", cmd_diff},
 };
 
 } // namespace policy

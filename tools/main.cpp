@@ -20,9 +20,12 @@ const char kMainUsage[] =
     "  help      filter online-help entries of a partly typed line for a user\n"
     "  show      list the store's roles or feature groups, a user's feature grades or rules\n"
     "  test      run a policy test file and compare every decision with its expectation\n"
+    "  lint      report rules that never decide, overridden denies and unused parts of a configuration\n"
+    "  diff      list every decision that differs between two configurations or stores\n"
     "\n"
     "Run 'cli-policy <command> --help' for the options of a command.\n"
-    "Exit status: 0 success, 1 a refused command (check) or a mismatch (test), 2 an error.\n";
+    "Exit status: 0 success, 1 a refused command (check), a mismatch (test), a finding (lint)\n"
+    "or a changed decision (diff), 2 an error.\n";
 
 } // namespace
 
