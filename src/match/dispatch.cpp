@@ -8,8 +8,10 @@
 #include "common/util.hpp"
 #include "match/cmd_line.hpp"
 #include "match/dispatch_names.hpp"
+#include "match/cut_command.hpp"
 #include "match/eval_scope.hpp"
 #include "match/pattern.hpp"
+#include "match/refusals.hpp"
 
 namespace {
 
@@ -49,11 +51,9 @@ char ruk_pattern_initial(uint32_t entity, std::string_view word) noexcept
     const std::string_view verb = cli::ruk_scope_verb(entity);
     if (!verb.empty())
         return word.empty() ? ' ' : verb.front();
-    // The exec scope's pattern is the rule's text after one blank.
-    size_t pos = 0;
-    while (pos < word.size() && pos < 64 && cli::is_blank(word[pos]))
-        ++pos;
-    return pos < word.size() && pos < 64 ? word[pos] : ' ';
+    // The exec scope's pattern is the rule's text after one blank; of a text that opens
+    // with many blanks only the first 64 characters are looked at.
+    return cli::pattern_initial(word.data(), word.size() < 64 ? word.size() : 64);
 }
 
 // Out of line: the pattern it builds on the stack would otherwise weigh on every rule.
