@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "cli_system/match.h"
+#include "common/util.hpp"
 
 namespace cli {
 
@@ -32,7 +33,7 @@ char configure_initial() noexcept;
 
 // The word that begins at p (and ends at the first character that is no word character, or
 // at end) is a form of "configure".
-bool word_is_configure(const char *p, const char *end) noexcept;
+CLI_INTERNAL_EXPORT bool word_is_configure(const char *p, const char *end) noexcept;
 
 // A word that a configure command may begin with: a form of "configure", or any word that
 // begins with "conf" (as the configure commands that patterns usually begin with do).
@@ -84,7 +85,7 @@ inline const std::optional<KnownConfigure> &common_config_known(int form) noexce
 
 // The known configure command that text begins with (at its first character), if any:
 // expand_config of such a text gives its mode and the position just after it.
-std::optional<KnownConfigure> known_configure(std::string_view text) noexcept;
+CLI_INTERNAL_EXPORT std::optional<KnownConfigure> known_configure(std::string_view text) noexcept;
 
 // The position just after a configure command at the start of text (after its step
 // separator, or where its line ends; blanks before it are skipped), or nothing. mode

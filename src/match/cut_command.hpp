@@ -121,7 +121,7 @@ void cut_both(const char *fq, CutCommand (&cuts)[2]) noexcept;
 
 // match_step of the configuration step of mode (config_step_text) against the cut's first
 // step.
-int first_config_step_status(uint32_t mode, CutCommand &cmd, int match_type) noexcept;
+CLI_INTERNAL_EXPORT int first_config_step_status(uint32_t mode, CutCommand &cmd, int match_type) noexcept;
 
 // first_config_step_status of a configure command (mode 1 to 3), worked out once per
 // evaluation.
@@ -150,7 +150,7 @@ int match_pattern_lazily(std::string_view pattern, CutCommand &cmd, int match_ty
 
 // The status of a pattern held in a text field of size characters (ending at a NUL)
 // against the cut (the caller has counted the match with note_pattern_matched).
-int cut_pattern_status(const char *field, size_t size, CutCommand &cmd) noexcept;
+CLI_INTERNAL_EXPORT int cut_pattern_status(const char *field, size_t size, CutCommand &cmd) noexcept;
 // cut_pattern_status of a pattern that probe_refuses has not refused.
 int cut_pattern_status_past_first_char(const char *field, size_t size, CutCommand &cmd) noexcept;
 

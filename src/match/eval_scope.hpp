@@ -86,7 +86,7 @@ inline CutCommand *scoped_command(bool strip_no) noexcept
 
 // The scope's cut without counting a pattern match: for a caller that matches several
 // patterns with the same strip_no and calls note_pattern_matched before the first.
-CutCommand *peek_scoped_command(bool strip_no) noexcept;
+CLI_INTERNAL_EXPORT CutCommand *peek_scoped_command(bool strip_no) noexcept;
 void note_pattern_matched(bool strip_no) noexcept;
 
 // keyword_match while a scope applies: the keyword and the help-verb status of the command

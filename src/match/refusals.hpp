@@ -176,7 +176,7 @@ inline bool cheap_tests_refuse(const char *field, size_t size, CutCommand &cmd) 
 }
 
 // probe_refuses of a pattern whose first byte has not refused it: steps 3 to 5.
-bool probe_refuses_past_first_char(const char *field, size_t size, CutCommand &cmd) noexcept;
+CLI_INTERNAL_EXPORT bool probe_refuses_past_first_char(const char *field, size_t size, CutCommand &cmd) noexcept;
 
 // Steps 1 to 5 for a pattern held in a field of size characters (ending at a NUL). Reads
 // the field only within its size.

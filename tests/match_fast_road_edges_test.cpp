@@ -18,7 +18,7 @@ struct Case {
     int expected;         // CLI_PERM_PERMIT, or CLI_PERM_DENY (hidden help entry)
 };
 
-class MatchRefusal : public DecisionTest {
+class FastRoadEdges : public DecisionTest {
 protected:
     int decide(const Case &c, bool traced)
     {
@@ -61,7 +61,7 @@ constexpr int kDeny = CLI_PERM_DENY;
 // characters gives first steps of 31, 32 and 33 bytes around the 32-byte probe.
 const std::string kHead = "show running-config interface ";
 
-TEST_F(MatchRefusal, FirstStepsAroundTheProbeLengthInFullChecks)
+TEST_F(FastRoadEdges, FirstStepsAroundTheProbeLengthInFullChecks)
 {
     const std::string c31 = kHead + "e", c32 = kHead + "et", c33 = kHead + "eth";
     const std::string c42 = kHead + "ethernet1/1";
@@ -98,7 +98,7 @@ TEST_F(MatchRefusal, FirstStepsAroundTheProbeLengthInFullChecks)
     expect_cases(cases);
 }
 
-TEST_F(MatchRefusal, FirstStepsAroundTheProbeLengthInOnlineHelp)
+TEST_F(FastRoadEdges, FirstStepsAroundTheProbeLengthInOnlineHelp)
 {
     const std::vector<Case> cases = {
         {"show running-config interface ethernet1/1", kHead, "ethernet1/1", kPermit},
@@ -120,7 +120,7 @@ TEST_F(MatchRefusal, FirstStepsAroundTheProbeLengthInOnlineHelp)
 // First words that open with "co" and are no configure form ("copy", "commit", "console"),
 // then an abbreviated second word: online help reads the pattern's word on, a full check
 // needs the command's word to begin with it. "con" and "conf" are configure forms.
-TEST_F(MatchRefusal, FirstWordsOpeningLikeConfigureInHelpAndFullChecks)
+TEST_F(FastRoadEdges, FirstWordsOpeningLikeConfigureInHelpAndFullChecks)
 {
     const std::vector<Case> cases = {
         {"copy running-config startup-config", "copy run ", "startup-config", kPermit},
@@ -147,7 +147,7 @@ TEST_F(MatchRefusal, FirstWordsOpeningLikeConfigureInHelpAndFullChecks)
 
 // A first step of more words than the cut reads ahead (16), and a command of more steps
 // than an element list holds.
-TEST_F(MatchRefusal, StepsAndWordsBeyondWhatTheCutKeeps)
+TEST_F(FastRoadEdges, StepsAndWordsBeyondWhatTheCutKeeps)
 {
     std::string words16 = "show";
     for (int k = 1; k < 16; ++k)
