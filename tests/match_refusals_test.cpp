@@ -174,6 +174,13 @@ TEST_F(Refusals, FirstCharacterFailsOnlyForAnotherWordOpening)
         EXPECT_TRUE(cli::first_char_fails(c, show)) << c;
     for (const char c : {'s', ' ', '\t', '*', ';', '<', '|', '>', '\0'})
         EXPECT_FALSE(cli::first_char_fails(c, show)) << static_cast<int>(c);
+    // The first-pass set answers as first_char_fails, for every byte.
+    for (const char *line : {"show version", "configure terminal", "<x", ";x y", "interface ethernet1/1"}) {
+        cli::CutCommand &c = cut(line, exec_fq(line), kFull);
+        for (int b = 0; b < 256; ++b)
+            EXPECT_EQ(c.first_byte_refuses(static_cast<char>(b)), cli::first_char_fails(static_cast<char>(b), c))
+                << line << " byte " << b;
+    }
     // A command word that opens with a character no pattern word opens with: a pattern
     // holding the same bytes is read differently, and is not refused on them.
     cli::CutCommand &odd = cut("<x", exec_fq("<x"), kFull);
@@ -262,6 +269,15 @@ TEST_F(Refusals, FeatureMemoHitsOnlyTheSameKindAndName)
     EXPECT_EQ(find(cli::MemoKind::Feature, "access-lisT"), std::nullopt);
     EXPECT_EQ(find(cli::MemoKind::Feature, "L3"), std::nullopt);
     EXPECT_EQ(find(cli::MemoKind::Group, "access-list"), std::nullopt);
+    // "access-" falls into the slot of "access-list": its length tells them apart.
+    EXPECT_EQ(find(cli::MemoKind::Feature, "access-"), std::nullopt);
+    // A full table: lookups walk past many slots, and never take a feature for a group.
+    for (int k = 0; k < 60; ++k)
+        cli::memo_store(cli::MemoKind::Feature, "feature-" + std::to_string(k), CLI_MATCH_FULL, false);
+    for (int k = 0; k < 60; ++k) {
+        const std::string name = "feature-" + std::to_string(k);
+        EXPECT_EQ(find(cli::MemoKind::Group, name.c_str()), std::nullopt) << name;
+    }
     // A new scope forgets.
     cut("show version", exec_fq("show version"), kFull);
     EXPECT_EQ(find(cli::MemoKind::Feature, "access-list"), std::nullopt);
