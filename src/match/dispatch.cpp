@@ -70,10 +70,11 @@ char ruk_pattern_initial(uint32_t entity, std::string_view word) noexcept
         cli::defer_ruk_conversion(&rule);
         if (cli::first_char_fails(ruk_pattern_initial(rule.entity, word), *cmd))
             return CLI_MATCH_NONE;
-        char pattern[ROLE_RULE_STR_SIZE];
-        const std::string_view text = cli::ruk_pattern(rule.entity, word, pattern);
-        const int match_type = cmd_line_info.cmd_type == CLI_CMD_TYPE_HELP ? CLI_MATCH_TYPE_HELP : CLI_MATCH_TYPE_FULL;
-        return cli::match_pattern_lazily(text, *cmd, match_type, cmd_line_info.is_chmode != 0);
+        // Built into a zero-filled field like a rule's, the pattern meets the same early
+        // refusals as a command rule's.
+        char pattern[ROLE_RULE_STR_SIZE] = {};
+        (void)cli::ruk_pattern(rule.entity, word, pattern);
+        return cli::cut_pattern_status(pattern, sizeof pattern, *cmd);
     }
     const rule_entry_t *converted = role_convert_to_ruk_rule(&rule);
     return cli::match_pattern(cli::bounded_view(converted->rule_str), true);
