@@ -306,6 +306,24 @@ TEST_F(EvalScope, CommandSetAnewInsideAScopeIsMatchedAsItIs)
     }
 }
 
+// A command set anew in the same buffer (as online help reuses one) inside a scope: the
+// scope's cut, made of the old text, serves no match any more.
+TEST_F(EvalScope, CommandRewrittenInTheSameBufferIsMatchedAsItIs)
+{
+    char fq[64];
+    std::snprintf(fq, sizeof fq, "%s", (kExecMode + "show clock").c_str());
+    reset_cmd_line_info();
+    set_cmd_line_info("show clock", fq, CLI_CMD_TYPE_EXEC, 0, kShow);
+    cli::RuleEvalScope scope;
+    EXPECT_EQ(match_rule_pattern("show clock", 0), CLI_MATCH_FULL);
+    // Of the same length, so that views of the old cut would read the new bytes: only what
+    // the cut worked out from the old text (its first character) could tell.
+    std::snprintf(fq, sizeof fq, "%s", (kExecMode + "interface1").c_str());
+    set_cmd_line_info("interface1", fq, CLI_CMD_TYPE_EXEC, 0, kShow);
+    EXPECT_EQ(match_rule_pattern("show clock", 0), CLI_MATCH_NONE);
+    EXPECT_EQ(match_rule_pattern("interface1", 0), CLI_MATCH_FULL);
+}
+
 // ---- random rules against random commands ----
 
 // Pattern and command texts built from words that begin and end matches in every way: words

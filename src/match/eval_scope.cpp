@@ -17,9 +17,7 @@ namespace {
 
 struct EvalState {
     bool armed = false;
-    bool stale = false;        // the command changed since the scope began: nothing is shared
     bool cut = false;
-    const char *fq = nullptr;  // cmd_line_info.fq_cmd when the scope began
     CutCommand cmd[2];         // [0] as cut, [1] with a leading "no " of the last step dropped
     const rule_entry_t *ruk_rule = nullptr;  // conversion owed when the scope ends
     bool keyword_read = false;
@@ -31,15 +29,15 @@ EvalState g_eval;
 
 }  // namespace
 
-detail::ServedState detail::g_served{nullptr, g_eval.cmd, -1, false, 0};
+detail::ServedState detail::g_served{nullptr, g_eval.cmd, -1, false, 0, false, nullptr};
 
 namespace {
 
 void cut_command() noexcept
 {
-    cut_both(g_eval.fq, g_eval.cmd);
+    cut_both(detail::g_served.scope_fq, g_eval.cmd);
     g_eval.cut = true;
-    detail::g_served.fq = g_eval.fq;
+    detail::g_served.fq = detail::g_served.scope_fq;
 }
 
 void note_served(int strip) noexcept
@@ -55,10 +53,10 @@ RuleEvalScope::RuleEvalScope() noexcept
         return;
     owner_ = true;
     g_eval.armed = true;
-    g_eval.stale = false;
     g_eval.cut = false;
     detail::g_served.fq = nullptr;
-    g_eval.fq = cmd_line_info.fq_cmd;
+    detail::g_served.live = true;
+    detail::g_served.scope_fq = cmd_line_info.fq_cmd;
     detail::g_served.last_strip = -1;
     detail::g_served.unstripped_served = false;
     g_eval.ruk_rule = nullptr;
@@ -95,7 +93,7 @@ RuleEvalScope::~RuleEvalScope()
         return;
     flush_owed();
     g_eval.armed = false;
-    g_eval.stale = false;
+    detail::g_served.live = false;
     g_eval.cut = false;
     detail::g_served.fq = nullptr;
     memo_forget();
@@ -103,16 +101,11 @@ RuleEvalScope::~RuleEvalScope()
 
 void command_changed() noexcept
 {
-    if (!g_eval.armed || g_eval.stale)
+    if (!detail::g_served.live)
         return;
     flush_owed();
-    g_eval.stale = true;
+    detail::g_served.live = false;
     detail::g_served.fq = nullptr;
-}
-
-bool eval_scope_applies() noexcept
-{
-    return kShortcuts && g_eval.armed && !g_eval.stale && !trace_on(CLI_TRACE_BIT_ROLE) && cmd_line_info.fq_cmd == g_eval.fq;
 }
 
 CutCommand *scoped_command_slow(bool strip_no) noexcept
@@ -132,11 +125,6 @@ CutCommand *peek_scoped_command(bool strip_no) noexcept
     if (!g_eval.cut)
         cut_command();
     return &g_eval.cmd[strip_no ? 1 : 0];
-}
-
-void note_pattern_matched(bool strip_no) noexcept
-{
-    note_served(strip_no ? 1 : 0);
 }
 
 int scoped_keyword_match(const char *word) noexcept

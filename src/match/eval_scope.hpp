@@ -43,9 +43,6 @@ private:
 // ends.
 void command_changed() noexcept;
 
-// True while a scope's shared state applies.
-bool eval_scope_applies() noexcept;
-
 namespace detail {
 // What a served match changes, kept where the inline scoped_command reaches it.
 struct ServedState {
@@ -54,6 +51,8 @@ struct ServedState {
     int last_strip;     // strip_no of the last match served, -1 when none is owed
     bool unstripped_served;  // a match with strip_no 0 was served since the last store
     uint32_t served;    // matches served so far
+    bool live;            // a scope is alive and its command has not changed since it began
+    const char *scope_fq; // cmd_line_info.fq_cmd when the scope began
 };
 extern ServedState g_served;
 
@@ -65,6 +64,13 @@ inline void note_served(ServedState &s, int strip) noexcept
     ++s.served;
 }
 }  // namespace detail
+
+// True while a scope's shared state applies.
+inline bool eval_scope_applies() noexcept
+{
+    const detail::ServedState &s = detail::g_served;
+    return kShortcuts && s.live && !trace_on(CLI_TRACE_BIT_ROLE) && cmd_line_info.fq_cmd == s.scope_fq;
+}
 
 CutCommand *scoped_command_slow(bool strip_no) noexcept;
 
@@ -87,7 +93,10 @@ inline CutCommand *scoped_command(bool strip_no) noexcept
 // The scope's cut without counting a pattern match: for a caller that matches several
 // patterns with the same strip_no and calls note_pattern_matched before the first.
 CLI_INTERNAL_EXPORT CutCommand *peek_scoped_command(bool strip_no) noexcept;
-void note_pattern_matched(bool strip_no) noexcept;
+inline void note_pattern_matched(bool strip_no) noexcept
+{
+    detail::note_served(detail::g_served, strip_no ? 1 : 0);
+}
 
 // keyword_match while a scope applies: the keyword and the help-verb status of the command
 // are read once.

@@ -39,6 +39,19 @@ void set_first_pass(CutCommand &c) noexcept
 
 void prepare_refusals(CutCommand &c) noexcept
 {
+    // The twin's first step is mostly the same text: what the refusals read of it is the same.
+    if (const CutCommand *t = c.twin; kShortcuts && t != nullptr && c.steps.kept() > 0 && t->steps.kept() > 0 &&
+                                      t->steps.steps[0].data() == c.steps.steps[0].data() &&
+                                      t->steps.steps[0].size() == c.steps.steps[0].size() &&
+                                      t->match_type == c.match_type) {
+        c.first_char = t->first_char;
+        c.configure_initial = t->configure_initial;
+        c.quick = t->quick;
+        c.quick_first = t->quick_first;
+        c.quick_second = t->quick_second;
+        c.first_pass = t->first_pass;
+        return;
+    }
     c.first_char = '\0';
     c.configure_initial = configure_initial();
     c.quick = false;
