@@ -15,7 +15,7 @@
 #include "catalogue/cli_comp_group.hpp"
 #include "match/eval_scope.hpp"
 #include "cli_system.h"
-#include "random_seeds.hpp"
+#include "random_seeds_fixture.hpp"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;

@@ -10,7 +10,7 @@
 #include "cli_system.h"
 #include "match/eval_scope.hpp"
 #include "match/pattern.hpp"
-#include "random_seeds.hpp"
+#include "random_seeds_fixture.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <pwd.h>
 
-#include "session_support.hpp"
+#include "session_fixture.hpp"
 
 namespace {
 
