@@ -265,6 +265,45 @@ std::vector<RuleSpec> filler_rules(uint32_t k, uint32_t n)
     return rules;
 }
 
+void add_heavy_roles(Session &s)
+{
+    for (uint32_t k = 0; k < 31; ++k)
+        s.add(make_role(100 + k, "heavy-" + std::to_string(k), filler_rules(k, 64)));
+    // The typical roles' fifty rules and fourteen of filler, as one last role of 64.
+    Session typical(kCustomUser);
+    add_typical_roles(typical);
+    std::vector<RuleSpec> last = filler_rules(31, 14);
+    for (const role_entry_t *r = typical.roles().head; r != nullptr; r = r->next)
+        for (const rule_entry_t *rule = r->rules; rule != nullptr; rule = rule->next)
+            last.push_back({rule->perm, rule->type, rule->entity, rule->rule_str});
+    s.add(make_role(200, "heavy-last", last));
+}
+
+std::vector<cli_role_parse_info_t> help_entries()
+{
+    static const char *const kWords[] = {
+        "access-lists", "adjacency", "arp", "bgp", "cache", "client", "community-list", "dhcp",
+        "eigrp", "extcommunity-list", "fib", "forwarding", "ftp", "host", "http", "icmp",
+        "igmp", "interface", "ip-sla", "isis", "lisp", "load-sharing", "local", "mbgp",
+        "mfwd", "mroute", "msdp", "multicast", "name-server", "nat", "nbar", "nhrp",
+        "ospf", "pim", "policy", "prefix-list", "protocols", "redirects", "rip", "route",
+        "rpf", "rsvp", "sla", "sockets", "source", "ssh", "static-route", "statistics",
+        "tcp", "traffic", "udp", "unicast", "urpf", "verify", "vrf", "wccp",
+        "as-path-access-list", "auth", "bfd", "cef", "directed-broadcast", "dns", "options", "ttl",
+    };
+    static_assert(sizeof kWords / sizeof kWords[0] == 64);
+    static const std::string typed = "show ip ";
+    static const std::string mode = "\x19" "ex" "\x19";
+    std::vector<cli_role_parse_info_t> entries(64);
+    for (size_t k = 0; k < 64; ++k) {
+        init_cli_role_parse_info(&entries[k]);
+        set_cli_role_parse_info(&entries[k], CLI_CMD_TYPE_HELP, typed.c_str(), mode.c_str(), kWords[k], nullptr,
+                                kShowCmd, nullptr);
+        set_cli_role_chmode_info(&entries[k], "");
+    }
+    return entries;
+}
+
 void run_checks(benchmark::State &state, const std::vector<Command> &cmds)
 {
     std::vector<int> expected;

@@ -174,6 +174,10 @@ private:
 
 // The typical user: five custom roles of ten rules each.
 void add_typical_roles(Session &s);
+// The heavy user: 32 roles of 64 rules, the typical roles' rules in the last one.
+void add_heavy_roles(Session &s);
+// The 64 online-help entries that may follow a partly typed "show ip " line.
+std::vector<cli_role_parse_info_t> help_entries();
 // Commands of a working day: show commands, configuration inside an interface sub-mode and
 // entering a routing sub-mode, exec, clear and debug commands.
 std::vector<Command> typical_commands();

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds the fuzz harnesses (the message readers, the permission check, the role store's
-# manifest reader and the role daemon's request reader) with clang++ straight from the
-# library sources and runs each one for a bounded time. Exits non-zero on any finding (crash,
-# leak, undefined behaviour, failed round trip, timeout) or build failure.
+# manifest reader and the role daemon's request reader) with clang through CMake
+# (-DCLI_BUILD_FUZZ=ON, from the library's objects) and runs each one for a bounded time.
+# Exits non-zero on any finding (crash, leak, undefined behaviour, failed round trip,
+# timeout) or build failure.
 #
 #   fuzz/run.sh [SECONDS]   run every harness for SECONDS (default 60)
 #   fuzz/run.sh --corpus    rewrite the seed corpus fuzz/corpus/ with the library's writers
 #
-# FUZZ_BUILD_DIR (default build-fuzz) holds objects, harnesses, working corpora and artifacts;
+# FUZZ_BUILD_DIR (default build-fuzz) holds the build, working corpora and artifacts;
 # FUZZ_JOBS (default: every processor) bounds the parallel compiles.
 set -euo pipefail
 
@@ -31,33 +32,26 @@ if ! command -v "$cxx" >/dev/null 2>&1; then
     exit 1
 fi
 
-common=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all
-        -I"$root/include" -I"$root/src" -I"$root/fuzz" -I"$root/platform" -I"$root/daemon")
-
-# ---- library objects, instrumented for coverage ----
-mkdir -p "$out/obj"
-# The daemon's request reader is a unit of its own, without the daemon's event loop.
-mapfile -t sources < <(cd "$root" && ls src/*/*.cpp platform/*.cpp daemon/request_reader.cpp)
-printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -I{} sh -c '
-    obj="$1/obj/$(echo "$2" | tr / _).o"
-    exec "$3" $4 -fsanitize=fuzzer-no-link -w -c "$5/$2" -o "$obj"
-' _ "$out" {} "$cxx" "${common[*]}" "$root"
-objects=()
-for s in "${sources[@]}"; do objects+=("$out/obj/$(echo "$s" | tr / _).o"); done
+# ---- harnesses, built by CMake from the library's objects (fuzz/CMakeLists.txt) ----
+# FUZZ_CMAKE_ARGS adds configure options, e.g. -DCLI_NO_SHORTCUTS=ON for the reference road.
+cc=${FUZZ_CC:-${cxx/clang++/clang}}
+# shellcheck disable=SC2086
+cmake -S "$root" -B "$out" -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -fno-omit-frame-pointer" \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g -fno-omit-frame-pointer" \
+    -DCLI_SANITIZE=ON -DCLI_BUILD_FUZZ=ON -DCLI_BUILD_TESTS=OFF -DCLI_BUILD_TOOLS=OFF ${FUZZ_CMAKE_ARGS:-} >/dev/null
 
 if [ "$mode" = corpus ]; then
-    "$cxx" "${common[@]}" -fsanitize=fuzzer-no-link "$root/fuzz/make_corpus.cpp" "${objects[@]}" -ldl -lcrypto \
-        -o "$out/make_corpus"
+    cmake --build "$out" --target cli_make_corpus --parallel "$jobs" >/dev/null
     rm -rf "$root/fuzz/corpus/role_list" "$root/fuzz/corpus/comp_group" "$root/fuzz/corpus/locale"
-    "$out/make_corpus" "$root/fuzz/corpus" >/dev/null 2>&1
+    "$out/fuzz/cli_make_corpus" "$root/fuzz/corpus" >/dev/null 2>&1
     ls -l "$root"/fuzz/corpus/*
     exit 0
 fi
 
-# ---- harnesses ----
-for h in "${harnesses[@]}"; do
-    "$cxx" "${common[@]}" -fsanitize=fuzzer "$root/fuzz/${h}_fuzz.cpp" "${objects[@]}" -ldl -lcrypto -o "$out/${h}_fuzz"
-done
+targets=()
+for h in "${harnesses[@]}"; do targets+=("${h}_fuzz"); done
+cmake --build "$out" --target "${targets[@]}" --parallel "$jobs" >/dev/null
 
 # ---- runs ----
 status=0
@@ -69,7 +63,7 @@ for h in "${harnesses[@]}"; do
     echo "== fuzzing $h for ${seconds}s"
     # -close_fd_mask=3: the readers' own stdout/stderr lines stay out of the log; the
     # fuzzer's and the sanitizers' reports still reach it.
-    if "$out/${h}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+    if "$out/fuzz/${h}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
         -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$artifacts" \
         "$work" "$root/fuzz/corpus/$h" >"$log" 2>&1; then
         result=ok

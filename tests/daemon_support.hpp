@@ -29,7 +29,7 @@
 
 #include "cli_system.h"
 #include "role_daemon_protocol.hpp"
-#include "session_support.hpp"
+#include "session_fixture.hpp"
 
 namespace daemontest {
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli_system.h"
+#include "command_fixture.hpp"
 
 namespace decision_test {
 
@@ -40,18 +41,8 @@ inline constexpr uint32_t kConfigCmd = kCliType1 | kActiveSup | kConfigTerminal 
 
 // ---- fully qualified commands ----
 
-inline std::string exec_fq(const std::string &cmd)
-{
-    return std::string("\x19") + "ex" + "\x19" + cmd;
-}
-// The steps after the configuration step: the sub-mode commands, then the command.
-inline std::string config_fq(std::initializer_list<std::string> steps)
-{
-    std::string fq = std::string("\x19") + "ex" + "\x19" + "conf";
-    for (const auto &s : steps)
-        fq += "\x19" + s;
-    return fq;
-}
+using command_fixture::config_fq;
+using command_fixture::exec_fq;
 
 // ---- interfaces ----
 
@@ -238,11 +229,7 @@ inline Cmd exec_cmd(const std::string &cmd, uint32_t mask = kExecCmd)
 // A command given in the sub-mode path (steps before the command), in configuration mode.
 inline Cmd config_cmd(std::initializer_list<std::string> path, const std::string &cmd, uint32_t mask = kConfigCmd)
 {
-    std::string fq = std::string("\x19") + "ex" + "\x19" + "conf";
-    for (const auto &s : path)
-        fq += "\x19" + s;
-    fq += "\x19" + cmd;
-    return Cmd(cmd, fq, mask);
+    return Cmd(cmd, config_fq(path) + "\x19" + cmd, mask);
 }
 
 // ---- process-wide state ----

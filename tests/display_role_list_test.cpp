@@ -6,7 +6,7 @@
 #include <string>
 
 #include "display/role_list.hpp"
-#include "messages_support.hpp"
+#include "messages_fixture.hpp"
 
 using namespace msgtest;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "display/scope_vlan_text.hpp"
-#include "scope_test_util.hpp"
+#include "scope_fixture.hpp"
 
 namespace {
 

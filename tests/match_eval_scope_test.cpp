@@ -15,6 +15,7 @@
 #include "catalogue/cli_comp_group.hpp"
 #include "match/eval_scope.hpp"
 #include "cli_system.h"
+#include "random_seeds_fixture.hpp"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -305,24 +306,63 @@ TEST_F(EvalScope, CommandSetAnewInsideAScopeIsMatchedAsItIs)
     }
 }
 
+// A command set anew in the same buffer (as online help reuses one) inside a scope: the
+// scope's cut, made of the old text, serves no match any more.
+TEST_F(EvalScope, CommandRewrittenInTheSameBufferIsMatchedAsItIs)
+{
+    char fq[64];
+    std::snprintf(fq, sizeof fq, "%s", (kExecMode + "show clock").c_str());
+    reset_cmd_line_info();
+    set_cmd_line_info("show clock", fq, CLI_CMD_TYPE_EXEC, 0, kShow);
+    cli::RuleEvalScope scope;
+    EXPECT_EQ(match_rule_pattern("show clock", 0), CLI_MATCH_FULL);
+    // Of the same length, so that views of the old cut would read the new bytes: only what
+    // the cut worked out from the old text (its first character) could tell.
+    std::snprintf(fq, sizeof fq, "%s", (kExecMode + "interface1").c_str());
+    set_cmd_line_info("interface1", fq, CLI_CMD_TYPE_EXEC, 0, kShow);
+    EXPECT_EQ(match_rule_pattern("show clock", 0), CLI_MATCH_NONE);
+    EXPECT_EQ(match_rule_pattern("interface1", 0), CLI_MATCH_FULL);
+}
+
 // ---- random rules against random commands ----
 
 // Pattern and command texts built from words that begin and end matches in every way: words
-// that are prefixes of others, forms of "configure" and of its modes, negations, wildcards,
-// separators with and without a blank before them, line ends and blanks of both kinds.
+// that are prefixes of others, forms of "configure" and of its modes, words that begin like
+// a configure form without being one, words longer than the 32-byte probe or ending near
+// it, negations, wildcards, separators with and without a blank before them, line ends and
+// blanks of both kinds.
 const std::vector<std::string> kWords = {
     "show", "sh", "s", "ip", "ipv6", "i", "interface", "int", "ethernet1/1", "config", "conf", "configure",
     "c", "co", "clear", "cl", "debug", "d", "router", "ospf", "bgp", "no", "n", "vlan", "t", "terminal",
     "sync", "session", "ping", "copy", "access-list", "access-group", "counters", "sme", "e", "x", "1",
+    "con", "cop", "commit", "console", "confi", "configur", "configuration", "running-config", "startup-config",
+    "show-running-config-interface-eth", "running-config-interface-ethernet1/1", "abcdefghijklmnopqrstuvwxyz01234",
 };
 const std::vector<std::string> kMarks = {"*", "*", ";", " ;", " ; ", "|", ">", ">>", "<CR>", "\t", "  "};
+// What a text may end with: nothing, blanks, a step separator with or without its blank.
+const std::vector<std::string> kEnds = {"", "", "", "", " ", "\t", " ;", ";", " ; ", "  "};
+
+std::string random_word(std::mt19937 &rng)
+{
+    std::uniform_int_distribution<size_t> word(0, kWords.size() - 1);
+    std::uniform_int_distribution<int> pick(0, 9);
+    const std::string &w = kWords[word(rng)];
+    switch (pick(rng)) {
+    case 0:
+        return w + kWords[word(rng)];  // a word no table holds
+    case 1:
+        return w.substr(0, std::uniform_int_distribution<size_t>(1, w.size())(rng));  // an abbreviation
+    default:
+        return w;
+    }
+}
 
 std::string random_text(std::mt19937 &rng, size_t max_tokens, bool marks)
 {
-    std::uniform_int_distribution<size_t> count(0, max_tokens);
-    std::uniform_int_distribution<size_t> word(0, kWords.size() - 1);
     std::uniform_int_distribution<size_t> mark(0, kMarks.size() - 1);
     std::uniform_int_distribution<int> pick(0, 9);
+    // Now and then more words than a step's words are read ahead (16).
+    std::uniform_int_distribution<size_t> count(0, pick(rng) == 0 ? 20 : max_tokens);
     std::string out;
     if (pick(rng) == 0)
         out += pick(rng) < 5 ? " " : "\t";
@@ -332,12 +372,10 @@ std::string random_text(std::mt19937 &rng, size_t max_tokens, bool marks)
             out += " ";
         if (marks && pick(rng) < 3)
             out += kMarks[mark(rng)];
-        else if (pick(rng) == 0)
-            out += kWords[word(rng)] + kWords[word(rng)];  // a word no table holds
         else
-            out += kWords[word(rng)];
+            out += random_word(rng);
     }
-    return out;
+    return out + kEnds[std::uniform_int_distribution<size_t>(0, kEnds.size() - 1)(rng)];
 }
 
 // A pattern that often begins with a configure command, as rule patterns do.
@@ -346,7 +384,12 @@ std::string random_pattern(std::mt19937 &rng)
     static const std::vector<std::string> kLeads = {"", "", "", "config t ; ", "conf t ; ", "config s ; ",
                                                     "config sync ; ", "configure terminal ; ", "config ", "conf"};
     std::uniform_int_distribution<size_t> lead(0, kLeads.size() - 1);
-    return kLeads[lead(rng)] + random_text(rng, 6, true);
+    std::string text = kLeads[lead(rng)];
+    // Now and then more steps than an element list holds.
+    if (std::uniform_int_distribution<int>(0, 19)(rng) == 0)
+        for (int k = 0; k < CMD_ELEM_MAX; ++k)
+            text += "interface * ; ";
+    return text + random_text(rng, 6, true);
 }
 
 rule_entry_t random_rule(std::mt19937 &rng)
@@ -394,9 +437,18 @@ struct RandomLine {
 
 RandomLine random_line(std::mt19937 &rng)
 {
-    static const std::vector<std::string> kModes = {
-        kExecMode, kExecMode, kConfMode, kConfMode + "interface ethernet1/1" "\x19",
-        kConfMode + "router ospf 1" "\x19" "area 1" "\x19", "", kExecMode + "configure terminal" "\x19"};
+    // Mode paths of every depth, one of more steps than an element list holds.
+    static const std::vector<std::string> kModes = [] {
+        std::vector<std::string> m = {kExecMode, kExecMode, kConfMode, kConfMode + "interface ethernet1/1" "\x19",
+                                      kConfMode + "router ospf 1" "\x19" "area 1" "\x19", "",
+                                      kExecMode + "configure terminal" "\x19"};
+        std::string deep = kConfMode;
+        for (int k = 0; k < CMD_ELEM_MAX; ++k)
+            deep += "interface ethernet1/1" "\x19";
+        m.push_back(deep);
+        m.push_back(kConfMode + "show-running-config-interface-ethernet1/1 brief" "\x19");
+        return m;
+    }();
     std::uniform_int_distribution<size_t> mode(0, kModes.size() - 1);
     std::uniform_int_distribution<int> pick(0, 9);
     RandomLine l;
@@ -478,15 +530,16 @@ void run_round(int round, const RandomLine &l, const std::vector<rule_entry_t> &
 
 TEST_F(EvalScope, RandomRulesMatchedTogetherAsAlone)
 {
-    std::mt19937 rng(20261222);
-    for (int round = 0; round < 4000; ++round) {
-        const RandomLine l = random_line(rng);
-        std::vector<rule_entry_t> rules(std::uniform_int_distribution<size_t>(1, 12)(rng));
-        for (rule_entry_t &r : rules)
-            r = random_rule(rng);
-        run_round(round, l, rules);
-        if (HasFatalFailure())
-            break;
+    for (const uint32_t seed : test_seeds::seeds(20261222)) {
+        SCOPED_TRACE(test_seeds::replay(seed));
+        std::mt19937 rng(seed);
+        for (int round = 0; round < 4000 && !HasFatalFailure(); ++round) {
+            const RandomLine l = random_line(rng);
+            std::vector<rule_entry_t> rules(std::uniform_int_distribution<size_t>(1, 12)(rng));
+            for (rule_entry_t &r : rules)
+                r = random_rule(rng);
+            run_round(round, l, rules);
+        }
     }
     g_cli_ignore_ssn = 0;
 }
@@ -496,56 +549,103 @@ TEST_F(EvalScope, RandomRulesMatchedTogetherAsAlone)
 // beginning of it, a longer word, another word): the first words decide most of them.
 TEST_F(EvalScope, RandomPatternsOpeningLikeTheCommand)
 {
-    std::mt19937 rng(1223);
     std::uniform_int_distribution<int> pick(0, 9);
     static const std::vector<std::string> kBlanks = {" ", " ", "  ", "\t", " \t"};
     static const std::vector<std::string> kLeads = {"", "", "config t ; ", "config s ; ", "config t ;",
                                                     "config sync ; ", " "};
-    for (int round = 0; round < 3000; ++round) {
-        const RandomLine l = random_line(rng);
-        std::vector<std::string> words;
-        for (size_t pos = 0; pos < l.cmd.size();) {
-            const size_t end = std::min(l.cmd.find_first_of(" \t", pos), l.cmd.size());
-            if (end > pos)
-                words.push_back(l.cmd.substr(pos, end - pos));
-            pos = end + 1;
-        }
-        std::vector<rule_entry_t> rules(std::uniform_int_distribution<size_t>(1, 10)(rng));
-        for (rule_entry_t &r : rules) {
-            r = rule_entry_t{};
-            r.perm = pick(rng) < 5 ? ROLE_RULE_PERMIT : ROLE_RULE_DENY;
-            r.type = ROLE_RULE_TYPE_COMMAND;
-            r.entity = ROLE_RULE_ENTITY_COMMAND;
-            const std::string w0 = words.empty() ? "show" : words[0];
-            const std::string w1 = words.size() < 2 ? kWords[static_cast<size_t>(pick(rng))] : words[1];
-            std::string second;
-            switch (pick(rng) % 5) {
-            case 0:
-                second = w1;
-                break;
-            case 1:
-                second = w1.substr(0, std::uniform_int_distribution<size_t>(0, w1.size())(rng));
-                break;
-            case 2:
-                second = w1 + kWords[static_cast<size_t>(pick(rng))];
-                break;
-            case 3:
-                second = kWords[std::uniform_int_distribution<size_t>(0, kWords.size() - 1)(rng)];
-                break;
-            default:
-                second = kMarks[std::uniform_int_distribution<size_t>(0, kMarks.size() - 1)(rng)];
-                break;
+    for (const uint32_t seed : test_seeds::seeds(1223)) {
+        SCOPED_TRACE(test_seeds::replay(seed));
+        std::mt19937 rng(seed);
+        for (int round = 0; round < 3000 && !HasFatalFailure(); ++round) {
+            const RandomLine l = random_line(rng);
+            std::vector<std::string> words;
+            for (size_t pos = 0; pos < l.cmd.size();) {
+                const size_t end = std::min(l.cmd.find_first_of(" \t", pos), l.cmd.size());
+                if (end > pos)
+                    words.push_back(l.cmd.substr(pos, end - pos));
+                pos = end + 1;
             }
-            const std::string &blank = kBlanks[std::uniform_int_distribution<size_t>(0, kBlanks.size() - 1)(rng)];
-            const std::string &lead = kLeads[std::uniform_int_distribution<size_t>(0, kLeads.size() - 1)(rng)];
-            std::string text = lead + (pick(rng) == 0 ? w0.substr(0, w0.size() / 2) : w0) + blank + second;
-            if (pick(rng) < 6)
-                text += " " + random_text(rng, 3, true);
-            std::snprintf(r.rule_str, sizeof r.rule_str, "%s", text.c_str());
+            std::vector<rule_entry_t> rules(std::uniform_int_distribution<size_t>(1, 10)(rng));
+            for (rule_entry_t &r : rules) {
+                const uint32_t perm = pick(rng) < 5 ? ROLE_RULE_PERMIT : ROLE_RULE_DENY;
+                const std::string w0 = words.empty() ? "show" : words[0];
+                const std::string w1 = words.size() < 2 ? kWords[static_cast<size_t>(pick(rng))] : words[1];
+                std::string second;
+                switch (pick(rng) % 5) {
+                case 0:
+                    second = w1;
+                    break;
+                case 1:
+                    second = w1.substr(0, std::uniform_int_distribution<size_t>(0, w1.size())(rng));
+                    break;
+                case 2:
+                    second = w1 + kWords[static_cast<size_t>(pick(rng))];
+                    break;
+                case 3:
+                    second = kWords[std::uniform_int_distribution<size_t>(0, kWords.size() - 1)(rng)];
+                    break;
+                default:
+                    second = kMarks[std::uniform_int_distribution<size_t>(0, kMarks.size() - 1)(rng)];
+                    break;
+                }
+                const std::string &blank = kBlanks[std::uniform_int_distribution<size_t>(0, kBlanks.size() - 1)(rng)];
+                const std::string &lead = kLeads[std::uniform_int_distribution<size_t>(0, kLeads.size() - 1)(rng)];
+                std::string text = lead + (pick(rng) == 0 ? w0.substr(0, w0.size() / 2) : w0) + blank + second;
+                if (pick(rng) < 6)
+                    text += " " + random_text(rng, 3, true);
+                r = cmd(text.c_str(), perm);
+            }
+            run_round(round, l, rules);
         }
-        run_round(round, l, rules);
-        if (HasFatalFailure())
-            break;
+    }
+    g_cli_ignore_ssn = 0;
+}
+
+// Patterns made from the command's own text: cut at any byte, with a byte changed, or going
+// on past it, after the configuration step or not, so that they agree with the command on
+// the probe's 32 bytes, or part of them, and then differ, stop or go on in every way.
+TEST_F(EvalScope, RandomPatternsMadeFromTheCommandsText)
+{
+    std::uniform_int_distribution<int> pick(0, 9);
+    static const std::vector<std::string> kLeads = {"", "", "", "config t ; ", "config s ; "};
+    for (const uint32_t seed : test_seeds::seeds(2312)) {
+        SCOPED_TRACE(test_seeds::replay(seed));
+        std::mt19937 rng(seed);
+        for (int round = 0; round < 3000 && !HasFatalFailure(); ++round) {
+            RandomLine l = random_line(rng);
+            if (pick(rng) < 5)  // a long first word or many words
+                l.cmd = (pick(rng) < 5 ? "show running-config interface " : "show-running-config-interface-") +
+                        random_text(rng, 3, false);
+            l.fq = (pick(rng) < 7 ? kExecMode : kConfMode) + l.cmd;
+            std::vector<rule_entry_t> rules(std::uniform_int_distribution<size_t>(1, 8)(rng));
+            for (rule_entry_t &r : rules) {
+                const uint32_t perm = pick(rng) < 5 ? ROLE_RULE_PERMIT : ROLE_RULE_DENY;
+                std::string text = l.cmd;
+                const size_t at = std::uniform_int_distribution<size_t>(0, text.size())(rng);
+                switch (pick(rng) % 5) {
+                case 0:
+                    text.resize(at);
+                    break;
+                case 1:
+                    if (at < text.size())
+                        text[at] = static_cast<char>(text[at] == 'x' ? 'y' : 'x');
+                    break;
+                case 2:
+                    text.insert(at, pick(rng) < 5 ? "x" : " ");
+                    break;
+                case 3:
+                    text += random_word(rng);
+                    break;
+                default:
+                    text += kEnds[std::uniform_int_distribution<size_t>(0, kEnds.size() - 1)(rng)] +
+                            (pick(rng) < 5 ? "*" : "");
+                    break;
+                }
+                text = kLeads[std::uniform_int_distribution<size_t>(0, kLeads.size() - 1)(rng)] + text;
+                r = cmd(text.c_str(), perm);
+            }
+            run_round(round, l, rules);
+        }
     }
     g_cli_ignore_ssn = 0;
 }
@@ -553,39 +653,42 @@ TEST_F(EvalScope, RandomPatternsOpeningLikeTheCommand)
 // Whole checks and help entries over random roles: untraced as traced.
 TEST_F(EvalScope, RandomChecksLeaveWhatMatchByMatchEvaluationLeaves)
 {
-    std::mt19937 rng(1222);
-    for (int round = 0; round < 300; ++round) {
-        cleanup_role_list(&roles_);
-        init_role_list(&roles_);
-        const size_t role_count = std::uniform_int_distribution<size_t>(1, 4)(rng);
-        for (size_t k = 0; k < role_count; ++k) {
-            std::vector<rule_entry_t> rules(std::uniform_int_distribution<size_t>(1, 10)(rng));
-            for (rule_entry_t &r : rules)
-                r = random_rule(rng);
-            add_role(static_cast<uint32_t>(k + 1), rules);
-        }
-        cli_user_static_role = round_user_mask(round);
-        for (int n = 0; n < 8; ++n) {
-            const RandomLine l = random_line(rng);
-            const bool show = l.cmd.starts_with("sh");
-            cli_role_parse_info_t rec;
-            init_cli_role_parse_info(&rec);
-            if (n % 4 == 3) {
-                const std::string typed = random_text(rng, 3, false) + " ";
-                const std::string word = kWords[std::uniform_int_distribution<size_t>(0, kWords.size() - 1)(rng)];
-                const std::string mode = l.fq.substr(0, l.fq.size() - l.cmd.size());
-                set_cli_role_parse_info(&rec, CLI_CMD_TYPE_HELP, typed.c_str(), mode.c_str(), word.c_str(), nullptr,
-                                        show ? kShow : kConfig, nullptr);
-                set_cli_role_chmode_info(&rec, "");
-                expect_same(rec, true, "help '" + mode + "' '" + typed + "' + " + word);
-            } else {
-                set_cli_role_parse_info(&rec, l.type, l.cmd.c_str(), l.fq.c_str(), nullptr, nullptr,
-                                        show ? kShow : kConfig, nullptr);
-                rec.is_chmode = l.chmode;
-                expect_same(rec, false, "'" + l.fq + "' type " + std::to_string(l.type));
+    for (const uint32_t seed : test_seeds::seeds(1222)) {
+        SCOPED_TRACE(test_seeds::replay(seed));
+        std::mt19937 rng(seed);
+        for (int round = 0; round < 300; ++round) {
+            cleanup_role_list(&roles_);
+            init_role_list(&roles_);
+            const size_t role_count = std::uniform_int_distribution<size_t>(1, 4)(rng);
+            for (size_t k = 0; k < role_count; ++k) {
+                std::vector<rule_entry_t> rules(std::uniform_int_distribution<size_t>(1, 10)(rng));
+                for (rule_entry_t &r : rules)
+                    r = random_rule(rng);
+                add_role(static_cast<uint32_t>(k + 1), rules);
             }
-            if (HasFailure())
-                return;
+            cli_user_static_role = round_user_mask(round);
+            for (int n = 0; n < 8; ++n) {
+                const RandomLine l = random_line(rng);
+                const bool show = l.cmd.starts_with("sh");
+                cli_role_parse_info_t rec;
+                init_cli_role_parse_info(&rec);
+                if (n % 4 == 3) {
+                    const std::string typed = random_text(rng, 3, false) + " ";
+                    const std::string word = kWords[std::uniform_int_distribution<size_t>(0, kWords.size() - 1)(rng)];
+                    const std::string mode = l.fq.substr(0, l.fq.size() - l.cmd.size());
+                    set_cli_role_parse_info(&rec, CLI_CMD_TYPE_HELP, typed.c_str(), mode.c_str(), word.c_str(), nullptr,
+                                            show ? kShow : kConfig, nullptr);
+                    set_cli_role_chmode_info(&rec, "");
+                    expect_same(rec, true, "help '" + mode + "' '" + typed + "' + " + word);
+                } else {
+                    set_cli_role_parse_info(&rec, l.type, l.cmd.c_str(), l.fq.c_str(), nullptr, nullptr,
+                                            show ? kShow : kConfig, nullptr);
+                    rec.is_chmode = l.chmode;
+                    expect_same(rec, false, "'" + l.fq + "' type " + std::to_string(l.type));
+                }
+                if (HasFailure())
+                    return;
+            }
         }
     }
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cli_system.h"
+#include "command_fixture.hpp"
 
 namespace match_test {
 
@@ -20,19 +21,8 @@ inline constexpr uint32_t kActiveSup = 0x00004000u;
 // A network-admin in config-terminal mode on the active supervisor.
 inline constexpr uint32_t kUserConfigT = 0x030002FFu | kConfigTerminal | kActiveSup;
 
-// An exec-level command: 0x19 "ex" 0x19 cmd.
-inline std::string exec_fq(const std::string &cmd)
-{
-    return std::string("\x19") + "ex" + "\x19" + cmd;
-}
-// A configuration command: the config prefix, the sub-mode commands, then the command.
-inline std::string config_fq(std::initializer_list<std::string> steps)
-{
-    std::string fq = std::string("\x19") + "ex" + "\x19" + "conf";
-    for (const auto &s : steps)
-        fq += "\x19" + s;
-    return fq;
-}
+using command_fixture::config_fq;
+using command_fixture::exec_fq;
 
 // Collects traces written onto g_cli_lib_debug_fp.
 class TraceCapture {

@@ -10,6 +10,7 @@
 #include "cli_system.h"
 #include "match/eval_scope.hpp"
 #include "match/pattern.hpp"
+#include "random_seeds_fixture.hpp"
 
 namespace {
 
@@ -84,21 +85,25 @@ TEST(StepWords, HandPickedStepsMatchAsTokenByToken)
 
 TEST(StepWords, RandomStepsMatchAsTokenByToken)
 {
-    std::mt19937 rng(2212);
-    int compared = 0;
-    for (int round = 0; round < 20000; ++round) {
-        const std::string pattern = random_step(rng, true);
-        const std::string command = random_step(rng, round % 4 == 0);
-        cli::LeadWords lead;
-        cli::read_lead_words(command, lead);
-        if (!lead.whole)
-            continue;
-        ++compared;
-        for (int type : {CLI_MATCH_TYPE_FULL, CLI_MATCH_TYPE_HELP})
-            ASSERT_EQ(cli::match_step_words(pattern, lead, type), match_cmd_elem(pattern.c_str(), command.c_str(), type))
-                << "pattern '" << pattern << "' command '" << command << "' match type " << type;
+    for (const uint32_t seed : test_seeds::seeds(2212)) {
+        SCOPED_TRACE(test_seeds::replay(seed));
+        std::mt19937 rng(seed);
+        int compared = 0;
+        for (int round = 0; round < 20000; ++round) {
+            const std::string pattern = random_step(rng, true);
+            const std::string command = random_step(rng, round % 4 == 0);
+            cli::LeadWords lead;
+            cli::read_lead_words(command, lead);
+            if (!lead.whole)
+                continue;
+            ++compared;
+            for (int type : {CLI_MATCH_TYPE_FULL, CLI_MATCH_TYPE_HELP})
+                ASSERT_EQ(cli::match_step_words(pattern, lead, type),
+                          match_cmd_elem(pattern.c_str(), command.c_str(), type))
+                    << "pattern '" << pattern << "' command '" << command << "' match type " << type;
+        }
+        EXPECT_GT(compared, 10000);
     }
-    EXPECT_GT(compared, 10000);
 }
 
 TEST(StepWords, StepWithMoreThanTheKeptWordsIsNotWhole)

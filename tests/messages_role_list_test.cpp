@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/alloc_testing.hpp"
-#include "messages_support.hpp"
+#include "messages_fixture.hpp"
 
 using namespace msgtest;
 

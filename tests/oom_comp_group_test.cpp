@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "catalogue/cli_comp_group.hpp"
-#include "oom_support.hpp"
-#include "oom_sweep.hpp"
+#include "oom_fixture.hpp"
+#include "oom_sweep_fixture.hpp"
 
 using oom::Operation;
 using oom::Point;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "decision_fixture.hpp"
-#include "oom_sweep.hpp"
+#include "oom_sweep_fixture.hpp"
 
 using namespace decision_test;
 using oom::Operation;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "oom_support.hpp"
-#include "oom_sweep.hpp"
+#include "oom_fixture.hpp"
+#include "oom_sweep_fixture.hpp"
 
 using oom::Operation;
 using oom::Point;

@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 
-#include "oom_support.hpp"
-#include "oom_sweep.hpp"
+#include "oom_fixture.hpp"
+#include "oom_sweep_fixture.hpp"
 
 using oom::Operation;
 using oom::Point;

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "oom_support.hpp"
-#include "oom_sweep.hpp"
+#include "oom_fixture.hpp"
+#include "oom_sweep_fixture.hpp"
 #include "scope/range_entry.hpp"
-#include "scope_test_util.hpp"
+#include "scope_fixture.hpp"
 
 using oom::Operation;
 using oom::Point;

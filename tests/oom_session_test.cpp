@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "catalogue/cli_comp_group.hpp"
-#include "oom_support.hpp"
-#include "oom_sweep.hpp"
-#include "session_support.hpp"
+#include "oom_fixture.hpp"
+#include "oom_sweep_fixture.hpp"
+#include "session_fixture.hpp"
 
 using oom::Operation;
 using oom::Point;

@@ -7,7 +7,7 @@
 
 #include "common/alloc_testing.hpp"
 #include "scope/range_entry.hpp"
-#include "scope_test_util.hpp"
+#include "scope_fixture.hpp"
 
 namespace {
 

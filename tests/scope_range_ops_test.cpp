@@ -6,7 +6,7 @@
 #include <random>
 
 #include "common/alloc_testing.hpp"
-#include "scope_test_util.hpp"
+#include "scope_fixture.hpp"
 
 namespace {
 

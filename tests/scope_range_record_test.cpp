@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "scope_test_util.hpp"
+#include "scope_fixture.hpp"
 
 namespace {
 

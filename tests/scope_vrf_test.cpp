@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/alloc_testing.hpp"
-#include "scope_test_util.hpp"
+#include "scope_fixture.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "session_support.hpp"
+#include "session_fixture.hpp"
 
 namespace {
 

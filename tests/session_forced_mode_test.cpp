@@ -4,7 +4,7 @@
 
 #include <sys/resource.h>
 
-#include "session_support.hpp"
+#include "session_fixture.hpp"
 
 namespace {
 

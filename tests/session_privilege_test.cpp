@@ -9,7 +9,7 @@
 
 #include "cli_system.h"
 #include "session/session.hpp"
-#include "session_support.hpp"
+#include "session_fixture.hpp"
 
 namespace {
 

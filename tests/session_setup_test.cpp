@@ -9,7 +9,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "session_support.hpp"
+#include "session_fixture.hpp"
 
 namespace {
 

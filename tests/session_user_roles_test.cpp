@@ -7,7 +7,7 @@
 #include "cli_system.h"
 #include "common/alloc_testing.hpp"
 #include "session/session.hpp"
-#include "session_support.hpp"
+#include "session_fixture.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Recognition of a configure command.
+// The recogniser of configure commands.
 #include "match/config_keyword.hpp"
 
 #include <array>
@@ -12,30 +12,34 @@ namespace cli {
 
 namespace {
 
-// The table's two texts of each row as views, measured once: the table is constant.
+// The table's two texts of a row as views.
 struct RowViews {
     std::string_view shortest;
     std::string_view keyword;
 };
+
+RowViews views_of(const keyword_expansion_entry_t &row) noexcept
+{
+    return {bounded_view(row.abbreviation), bounded_view(row.keyword)};
+}
+
+// The one test of a form: word begins with the shortest form and the keyword with word.
+bool is_form_of(const RowViews &row, std::string_view word) noexcept
+{
+    return begins_with(word, row.shortest) && begins_with(row.keyword, word);
+}
+
+// The rows measured once: the table is constant.
 const std::array<RowViews, KEYWORD_EXPANSION_TABLE_SIZE> kRows = [] {
     std::array<RowViews, KEYWORD_EXPANSION_TABLE_SIZE> r{};
     for (size_t i = 0; i < r.size(); ++i)
-        r[i] = {bounded_view(keyword_expansion_table[i].abbreviation), bounded_view(keyword_expansion_table[i].keyword)};
+        r[i] = views_of(keyword_expansion_table[i]);
     return r;
 }();
 
-inline const RowViews &row_views(uint32_t id) noexcept
+bool token_is_form(uint32_t id, const TokenReader &token) noexcept
 {
-    return kRows[id];
-}
-
-bool is_form(uint32_t id, const TokenReader &token) noexcept
-{
-    if (!token.is(TokenType::Word))
-        return false;
-    const RowViews &row = row_views(id);
-    const std::string_view word = token.text();
-    return begins_with(word, row.shortest) && begins_with(row.keyword, word);
+    return token.is(TokenType::Word) && is_form_of(kRows[id], token.text());
 }
 
 bool ends_configure(const TokenReader &token) noexcept
@@ -43,33 +47,22 @@ bool ends_configure(const TokenReader &token) noexcept
     return token.is(TokenType::Eol) || token.is(TokenType::Separator);
 }
 
-}  // namespace
-
-bool keyword_form(const keyword_expansion_entry_t &row, std::string_view word) noexcept
-{
-    const std::string_view shortest = bounded_view(row.abbreviation);
-    const std::string_view keyword = bounded_view(row.keyword);
-    return word.starts_with(shortest) && keyword.starts_with(word);
-}
-
-namespace {
-
 // Reads a configure command token by token.
 std::optional<size_t> read_configure(std::string_view text, uint32_t &mode) noexcept
 {
     TokenReader token(text);
     token.next();
-    if (!is_form(KEYWORD_ID_CONFIGURE, token))
+    if (!token_is_form(KEYWORD_ID_CONFIGURE, token))
         return std::nullopt;
 
     token.next();
-    if (is_form(KEYWORD_ID_TERMINAL, token)) {
+    if (token_is_form(KEYWORD_ID_TERMINAL, token)) {
         mode = CLI_CONFIG_MODE_TERMINAL;
         token.next();
-    } else if (is_form(KEYWORD_ID_SYNC, token)) {
+    } else if (token_is_form(KEYWORD_ID_SYNC, token)) {
         mode = CLI_CONFIG_MODE_SYNC;
         token.next();
-    } else if (is_form(KEYWORD_ID_SESSION, token)) {
+    } else if (token_is_form(KEYWORD_ID_SESSION, token)) {
         mode = CLI_CONFIG_MODE_SESSION;
         token.next();
         if (!ends_configure(token))
@@ -88,66 +81,73 @@ std::optional<size_t> read_configure(std::string_view text, uint32_t &mode) noex
 // itself, and reused.
 struct KnownForm {
     std::string_view text;
-    std::optional<size_t> after;
-    uint32_t mode = 0;
+    std::optional<KnownConfigure> known;
 };
 enum KnownFormId { kConfigT, kConfT, kConfigS, kConfigSync, kKnownForms };
 const std::array<KnownForm, kKnownForms> kForms = [] {
-    std::array<KnownForm, kKnownForms> f{{{"config t ;", std::nullopt, 0},
-                                          {"conf t ;", std::nullopt, 0},
-                                          {"config s ;", std::nullopt, 0},
-                                          {"config sync ;", std::nullopt, 0}}};
-    for (KnownForm &k : f)
-        k.after = read_configure(k.text, k.mode);
+    std::array<KnownForm, kKnownForms> f{{{"config t ;", {}}, {"conf t ;", {}}, {"config s ;", {}}, {"config sync ;", {}}}};
+    for (KnownForm &k : f) {
+        uint32_t mode = 0;
+        if (const auto after = read_configure(k.text, mode))
+            k.known = KnownConfigure{*after, mode};
+    }
     return f;
 }();
 
-// The known form a text begins with: all share "conf", so that is compared once and then
-// only the form that the next characters can still be.
-const KnownForm *known_form_of(std::string_view text) noexcept
+// The known form a text begins with: the two common ones by one compare of eight bytes; the
+// others share "conf", which is compared once, then only the form that the next characters
+// can still be.
+KnownFormId known_form_of(std::string_view text) noexcept
 {
+    if (const int common = common_config_form(text); common >= 0)
+        return common == 0 ? kConfigT : kConfigS;
     if (!begins_with(text, "conf"))
-        return nullptr;
-    const std::string_view rest = view_from(text, 4);
-    KnownFormId id = kKnownForms;
-    if (begins_with(rest, " t ;")) {
-        id = kConfT;
-    } else if (begins_with(rest, "ig ")) {
-        const std::string_view kind = view_from(rest, 3);
-        if (begins_with(kind, "t ;"))
-            id = kConfigT;
-        else if (begins_with(kind, "s ;"))
-            id = kConfigS;
-        else if (begins_with(kind, "sync ;"))
-            id = kConfigSync;
-    }
-    return id == kKnownForms ? nullptr : &kForms[id];
+        return kKnownForms;
+    const std::string_view rest(text.data() + 4, text.size() - 4);
+    if (begins_with(rest, " t ;"))
+        return kConfT;
+    if (begins_with(rest, "ig sync ;"))
+        return kConfigSync;
+    return kKnownForms;
 }
 
 }  // namespace
 
+const std::optional<KnownConfigure> common_config_forms[2] = {kForms[kConfigT].known, kForms[kConfigS].known};
+
+bool keyword_form(const keyword_expansion_entry_t &row, std::string_view word) noexcept
+{
+    return is_form_of(views_of(row), word);
+}
+
 bool is_configure_word(std::string_view word) noexcept
 {
-    const RowViews &row = row_views(KEYWORD_ID_CONFIGURE);
-    return begins_with(word, row.shortest) && begins_with(row.keyword, word);
+    return is_form_of(kRows[KEYWORD_ID_CONFIGURE], word);
 }
 
 char configure_initial() noexcept
 {
-    const RowViews &row = row_views(KEYWORD_ID_CONFIGURE);
+    const RowViews &row = kRows[KEYWORD_ID_CONFIGURE];
     return row.keyword.empty() ? '\0' : row.keyword.front();
+}
+
+bool word_is_configure(const char *p, const char *end) noexcept
+{
+    // A second character that differs from the shortest form's rules it out at once.
+    const char second = keyword_expansion_table[KEYWORD_ID_CONFIGURE].abbreviation[1];
+    if (configure_lead() != '\0' && second != '\0' && end - p >= 2 && p[1] != second)
+        return false;
+    const char *w = p;
+    while (w < end && is_word_char(*w))
+        ++w;
+    return is_configure_word({p, static_cast<size_t>(w - p)});
 }
 
 std::optional<KnownConfigure> known_configure(std::string_view text) noexcept
 {
-    const KnownForm *form = known_form_of(text);
-    if (form == nullptr || !form->after)
-        return std::nullopt;
-    return KnownConfigure{*form->after, form->mode};
+    const KnownFormId id = known_form_of(text);
+    return id == kKnownForms ? std::nullopt : kForms[id].known;
 }
-
-const std::optional<KnownConfigure> common_config_forms[2] = {known_configure("config t ;"),
-                                                              known_configure("config s ;")};
 
 std::optional<size_t> expand_config(std::string_view text, uint32_t &mode) noexcept
 {
@@ -156,10 +156,10 @@ std::optional<size_t> expand_config(std::string_view text, uint32_t &mode) noexc
     size_t first = 0;
     while (first < text.size() && is_blank(text[first]))
         ++first;
-    const char lead = keyword_expansion_table[KEYWORD_ID_CONFIGURE].abbreviation[0];
+    const char lead = configure_lead();
     if (lead != '\0' && (first == text.size() || text[first] != lead))
         return std::nullopt;
-    if (const auto known = known_configure(view_from(text, first))) {
+    if (const auto known = known_configure({text.data() + first, text.size() - first})) {
         mode = known->mode;
         return first + known->length;
     }

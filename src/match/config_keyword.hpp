@@ -1,5 +1,10 @@
-// Recognition of a configure command ("configure terminal", "conf s name", ...) at the start
-// of a fully qualified command step or a rule pattern.
+// The one recogniser of configure commands ("configure terminal", "conf s name", ...) and of
+// the forms of the word "configure", for the step reader, the patterns and the probes.
+//
+// A form of a keyword row is a word that begins with the row's shortest form and is itself
+// a beginning of the keyword ("con" to "configure"). Every form of "configure" therefore
+// opens with the shortest form's characters, which lets most words be ruled out on their
+// first two characters.
 #pragma once
 
 #include <cstdint>
@@ -8,28 +13,45 @@
 #include <string_view>
 
 #include "cli_system/match.h"
+#include "common/util.hpp"
 
 namespace cli {
 
-// True when word is one of the row's accepted forms: it begins with the shortest form and
-// is itself a beginning of the keyword.
+// True when word is one of the row's accepted forms.
 bool keyword_form(const keyword_expansion_entry_t &row, std::string_view word) noexcept;
 
-// The position just after a configure command at the start of text (after its step
-// separator, or where its line ends), or nothing. mode receives CLI_CONFIG_MODE_* as soon
-// as the configuration kind is read, also when the command is then not recognised.
-std::optional<size_t> expand_config(std::string_view text, uint32_t &mode) noexcept;
+// True when word is a form of "configure" (row KEYWORD_ID_CONFIGURE of the table).
+bool is_configure_word(std::string_view word) noexcept;
 
 // The first letter of every form of "configure" (0 when the shortest form is empty).
 inline char configure_lead() noexcept
 {
     return keyword_expansion_table[KEYWORD_ID_CONFIGURE].abbreviation[0];
 }
-
-// True when word is a form of "configure" (row 0 of keyword_expansion_table).
-bool is_configure_word(std::string_view word) noexcept;
-// The first letter of every word is_configure_word accepts (0 when it accepts none).
+// The first letter of the keyword "configure" itself (0 when it is empty).
 char configure_initial() noexcept;
+
+// The word that begins at p (and ends at the first character that is no word character, or
+// at end) is a form of "configure".
+CLI_INTERNAL_EXPORT bool word_is_configure(const char *p, const char *end) noexcept;
+
+// A word that a configure command may begin with: a form of "configure", or any word that
+// begins with "conf" (as the configure commands that patterns usually begin with do).
+inline bool may_begin_configure(std::string_view word) noexcept
+{
+    return word.starts_with("conf") || is_configure_word(word);
+}
+
+// A pattern (in a field of two characters at least) whose first word may be a configure
+// command: it opens with the first two characters of every form of "configure", or with
+// "co". Its first step is then perhaps the configuration step.
+inline bool may_open_with_configure(const char *field) noexcept
+{
+    const char lead = configure_lead();
+    const char second = keyword_expansion_table[KEYWORD_ID_CONFIGURE].abbreviation[1];
+    return lead == '\0' || (field[0] == lead && (second == '\0' || field[1] == second)) ||
+           (field[0] == 'c' && field[1] == 'o');
+}
 
 // A configure command as patterns usually begin ("config t ;", "conf t ;", "config s ;",
 // "config sync ;"): its length, separator included, and its mode.
@@ -37,9 +59,6 @@ struct KnownConfigure {
     size_t length;
     uint32_t mode;
 };
-// The known configure command that text begins with (at its first character), if any:
-// expand_config of such a text gives its mode and the position just after it.
-std::optional<KnownConfigure> known_configure(std::string_view text) noexcept;
 
 // The two configure commands most patterns begin with: 0 when text begins (at its first
 // character) with "config t ;", 1 with "config s ;", -1 otherwise.
@@ -57,12 +76,22 @@ inline int common_config_form(std::string_view text) noexcept
     return head == word("config t") ? 0 : head == word("config s") ? 1 : -1;
 }
 
-// known_configure of a text that begins with common form 0 or 1, worked out at load.
+// The known configure command of common form 0 or 1, worked out at load.
 extern const std::optional<KnownConfigure> common_config_forms[2];
 inline const std::optional<KnownConfigure> &common_config_known(int form) noexcept
 {
     return common_config_forms[form == 1 ? 1 : 0];
 }
+
+// The known configure command that text begins with (at its first character), if any:
+// expand_config of such a text gives its mode and the position just after it.
+CLI_INTERNAL_EXPORT std::optional<KnownConfigure> known_configure(std::string_view text) noexcept;
+
+// The position just after a configure command at the start of text (after its step
+// separator, or where its line ends; blanks before it are skipped), or nothing. mode
+// receives CLI_CONFIG_MODE_* as soon as the configuration kind is read, also when the
+// command is then not recognised.
+std::optional<size_t> expand_config(std::string_view text, uint32_t &mode) noexcept;
 
 // "config t", "config sync" or "config s" for a mode of expand_config.
 std::string_view config_step_text(uint32_t mode) noexcept;

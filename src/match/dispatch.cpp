@@ -8,8 +8,10 @@
 #include "common/util.hpp"
 #include "match/cmd_line.hpp"
 #include "match/dispatch_names.hpp"
+#include "match/cut_command.hpp"
 #include "match/eval_scope.hpp"
 #include "match/pattern.hpp"
+#include "match/refusals.hpp"
 #include "role/role_records.hpp"
 
 namespace {
@@ -50,11 +52,9 @@ char ruk_pattern_initial(uint32_t entity, std::string_view word) noexcept
     const std::string_view verb = cli::ruk_scope_verb(entity);
     if (!verb.empty())
         return word.empty() ? ' ' : verb.front();
-    // The exec scope's pattern is the rule's text after one blank.
-    size_t pos = 0;
-    while (pos < word.size() && pos < 64 && cli::is_blank(word[pos]))
-        ++pos;
-    return pos < word.size() && pos < 64 ? word[pos] : ' ';
+    // The exec scope's pattern is the rule's text after one blank; of a text that opens
+    // with many blanks only the first 64 characters are looked at.
+    return cli::pattern_initial(word.data(), word.size() < 64 ? word.size() : 64);
 }
 
 // Out of line: the pattern it builds on the stack would otherwise weigh on every rule.
@@ -71,10 +71,11 @@ char ruk_pattern_initial(uint32_t entity, std::string_view word) noexcept
         cli::defer_ruk_conversion(&rule);
         if (cli::first_char_fails(ruk_pattern_initial(rule.entity, word), *cmd))
             return CLI_MATCH_NONE;
-        char pattern[ROLE_RULE_STR_SIZE];
-        const std::string_view text = cli::ruk_pattern(rule.entity, word, pattern);
-        const int match_type = cmd_line_info.cmd_type == CLI_CMD_TYPE_HELP ? CLI_MATCH_TYPE_HELP : CLI_MATCH_TYPE_FULL;
-        return cli::match_pattern_lazily(text, *cmd, match_type, cmd_line_info.is_chmode != 0);
+        // Built into a zero-filled field like a rule's, the pattern meets the same early
+        // refusals as a command rule's.
+        char pattern[ROLE_RULE_STR_SIZE] = {};
+        (void)cli::ruk_pattern(rule.entity, word, pattern);
+        return cli::cut_pattern_status(pattern, sizeof pattern, *cmd);
     }
     const rule_entry_t *converted = role_convert_to_ruk_rule(&rule);
     return cli::match_pattern(cli::bounded_view(converted->rule_str), true);

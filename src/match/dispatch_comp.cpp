@@ -10,8 +10,11 @@
 #include "common/trace.hpp"
 #include "common/util.hpp"
 #include "match/cmd_line.hpp"
+#include "match/cut_command.hpp"
 #include "match/eval_scope.hpp"
+#include "match/feature_memo.hpp"
 #include "match/pattern.hpp"
+#include "match/refusals.hpp"
 #include "role/role_records.hpp"
 
 namespace {

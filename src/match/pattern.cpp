@@ -8,8 +8,9 @@
 #include "cli_system/match.h"
 #include "common/trace.hpp"
 #include "common/util.hpp"
+#include "match/cut_command.hpp"
 #include "match/eval_scope.hpp"
-#include "match/config_keyword.hpp"
+#include "match/refusals.hpp"
 #include "match/steps.hpp"
 #include "match/token.hpp"
 
@@ -197,8 +198,6 @@ int match_step_words(std::string_view pat, const LeadWords &lead, int match_type
     return match_step_with(pat, {}, WordCursor(lead), match_type);
 }
 
-namespace {
-
 // The status after the steps were compared: i steps matched with the given status, the
 // pattern having pat_count steps. A pattern naming a sub-mode covers the commands inside it,
 // a trailing ";" confines it to its own steps, a command may lead into a pattern's mode path.
@@ -239,8 +238,6 @@ int filter_status(std::string_view pattern, size_t pat_count, const StepViews &c
     return status;
 }
 
-}  // namespace
-
 int match_steps(std::string_view pattern, const StepViews &pat, const StepViews &cmd, int match_type,
                 bool is_chmode) noexcept
 {
@@ -255,195 +252,7 @@ int match_steps(std::string_view pattern, const StepViews &pat, const StepViews 
     return filter_status(pattern, pat.count, cmd, i, status, match_type, is_chmode);
 }
 
-bool probe_refuses_past_first_char(const char *field, size_t size, CutCommand &cmd) noexcept
-{
-    if (size < kProbeSize + 16)
-        return cheap_tests_refuse(field, size, cmd);
-    const char c0 = field[0];
-    const bool help = cmd.match_type == CLI_MATCH_TYPE_HELP;
-    if (c0 == 'c') {
-        // "config t ;" and "config s ;": the configuration step's status is known, then the
-        // second step's words are probed.
-        if (const int which = common_config_form({field, size}); which >= 0) {
-            const std::optional<KnownConfigure> &form = common_config_known(which);
-            if (form.has_value() && form->length + kProbeSize + 8 <= size) {
-                if (config_step_status(cmd, form->mode, cmd.match_type) == CLI_MATCH_NONE)
-                    return true;
-                if (cmd.steps.count < 2)
-                    return false;
-                size_t q = form->length;
-                while (q + kProbeSize + 1 < size && is_blank(field[q]))
-                    ++q;
-                const WordProbe &probe = cmd.probe(1);
-                return probe.len != 0 && q + kProbeSize + 1 <= size && probe_refuses_words(field + q, probe, help);
-            }
-        }
-    }
-    if (may_open_with_configure(field))
-        return cheap_tests_refuse(field, size, cmd);
-    const WordProbe &probe = cmd.probe(0);
-    if (probe.len == 0)
-        return cheap_tests_refuse(field, size, cmd);
-    return probe_refuses_words(field, probe, help);
-}
-
-int first_config_step_status(uint32_t mode, CutCommand &cmd, int match_type) noexcept
-{
-    const LeadWords &lead = cmd.lead_words(0);
-    return lead.whole ? match_step_words(config_step_text(mode), lead, match_type)
-                      : match_step(config_step_text(mode), cmd.steps.steps[0], match_type);
-}
-
 namespace {
-
-// The word at p is a form of "configure". Every form begins with the shortest one, so a
-// second character that differs from the shortest form's rules it out at once.
-[[gnu::noinline]] bool word_is_configure_slow(const char *p, const char *end) noexcept
-{
-    const char *w = p;
-    while (w < end && is_word_char(*w))
-        ++w;
-    return is_configure_word({p, static_cast<size_t>(w - p)});
-}
-inline bool word_is_configure(const char *p, const char *end) noexcept
-{
-    const char second = keyword_expansion_table[KEYWORD_ID_CONFIGURE].abbreviation[1];
-    if (configure_lead() != '\0' && second != '\0' && end - p >= 2 && p[1] != second)
-        return false;
-    return word_is_configure_slow(p, end);
-}
-
-// The words of a pattern step from pos on, read straight from the text as the token reader
-// would read them, against the words the command step opens with: false when a pair cannot
-// fit, which ends match_step of the step with no match; true when the step must be compared
-// in full (a token other than a plain word, or the command's words run out). With
-// first_step, a first word that may be a configure command (to become the configuration
-// step) decides nothing. The text may be a whole field: reading stops at its NUL.
-//
-// Each pair is compared as match_step compares two words: in full matching the command word
-// must begin with the pattern word; in online help the pattern word must begin with the
-// command word, failing which a shorter pattern word that the command word begins with
-// leaves the answer to the token after it. The pattern word is compared as it is read.
-[[gnu::always_inline]] inline bool step_words_may_fit(std::string_view text, size_t pos, const LeadWords &cmd_lead, int match_type,
-                        bool first_step) noexcept
-{
-    const char *p = text.data() + pos;
-    const char *const end = text.data() + text.size();
-    const bool help = match_type == CLI_MATCH_TYPE_HELP;
-    for (size_t k = 0; k < cmd_lead.count; ++k) {
-        while (p < end && is_blank(*p))
-            ++p;
-        if (p == end || !opens_word(*p))
-            return true;
-        if (first_step && k == 0 && (configure_lead() == '\0' || *p == configure_lead()) &&
-            word_is_configure(p, end))
-            return true;
-        // The characters both words share; the command word holds word characters only, so
-        // a shared character is one of the pattern word's.
-        const std::string_view cw = cmd_lead.words[k];
-        const size_t avail = static_cast<size_t>(end - p);
-        const size_t n = cw.size() < avail ? cw.size() : avail;
-        size_t i = 0;
-        while (i < n && p[i] == cw[i])
-            ++i;
-        if (i < avail && is_word_char(p[i])) {
-            // The pattern word goes on: past a difference, or past the whole command word.
-            if (!help || i < cw.size())
-                return false;
-            // The pattern word begins with the command word: read the rest of it.
-            while (i < avail && is_word_char(p[i]))
-                ++i;
-        } else if (help && i < cw.size()) {
-            return true;  // a shorter pattern word: the token after it decides
-        }
-        p += i;
-    }
-    return true;
-}
-
-// known_configure of the pattern text from pos, which begins with "conf".
-[[gnu::always_inline]] inline std::optional<KnownConfigure> configure_form_at(std::string_view pattern,
-                                                                              size_t pos) noexcept
-{
-    const std::string_view text = view_from(pattern, pos);
-    if (const int form = common_config_form(text); form >= 0)
-        return common_config_known(form);
-    return known_configure(text);
-}
-
-// False when the pattern certainly gives 0 against the command, seen from the words its
-// first steps open with: a first step that fails ends every match with 0. A pattern that
-// begins with a known configure command has the configuration step (whose status against
-// the command's first step is worked out once) and then its second step.
-[[gnu::always_inline]] inline bool pattern_may_match(std::string_view pattern, CutCommand &cmd, int match_type) noexcept
-{
-    size_t pos = 0;
-    while (pos < pattern.size() && is_blank(pattern[pos]))
-        ++pos;
-    // Every known configure command begins with "conf".
-    if (pos + 4 <= pattern.size() && pattern[pos] == 'c' && pattern[pos + 1] == 'o' && pattern[pos + 2] == 'n' &&
-        pattern[pos + 3] == 'f')
-        if (const auto form = configure_form_at(pattern, pos)) {
-            if (config_step_status(cmd, form->mode, match_type) == CLI_MATCH_NONE)
-                return false;
-            return cmd.steps.count < 2 ||
-                   step_words_may_fit(pattern, pos + form->length, cmd.lead_words(1), match_type, false);
-        }
-    return step_words_may_fit(pattern, pos, cmd.lead_words(0), match_type, true);
-}
-
-// match_step of a pattern step against the command's step i, from the step's words; for the
-// steps after the first, the last such status is remembered by the pattern step's text.
-int step_status(std::string_view step, CutCommand &cmd, size_t i, int match_type) noexcept
-{
-    CutCommand::StepMemo *const slot =
-        i > 0 && i <= CutCommand::kStepMemos && step.size() <= sizeof CutCommand::StepMemo::text ? &cmd.step_memo[i - 1]
-                                                                                                  : nullptr;
-    if (slot != nullptr && slot->valid && slot->match_type == match_type && slot->len == step.size() &&
-        std::memcmp(slot->text, step.data(), step.size()) == 0)
-        return slot->status;
-    const LeadWords &lead = cmd.lead_words(i);
-    int status = CLI_MATCH_NONE;
-    if (step_words_may_fit(step, 0, lead, match_type, false))
-        status = lead.whole ? match_step_words(step, lead, match_type) : match_step(step, cmd.steps.steps[i], match_type);
-    if (slot != nullptr) {
-        slot->valid = true;
-        slot->len = static_cast<uint8_t>(step.size());
-        slot->match_type = static_cast<int8_t>(match_type);
-        slot->status = static_cast<int8_t>(status);
-        std::memcpy(slot->text, step.data(), step.size());
-    }
-    return status;
-}
-
-int lazily_after_first_word(std::string_view pattern, CutCommand &cmd, int match_type, bool is_chmode) noexcept
-{
-    // A step that fails, or no step compared at all, leaves the status 0 whatever the
-    // filter says: the rest of the pattern need not even be cut.
-    PatternStepReader reader(pattern);
-    const StepViews &steps = cmd.steps;
-    const size_t limit = std::min(steps.count, size_t{CMD_ELEM_MAX});
-    int status = CLI_MATCH_NONE;
-    size_t i = 0;
-    size_t pat_count = 0;
-    std::string_view step;
-    while (i < limit && reader.next(step)) {
-        ++pat_count;
-        if (i == 0 && reader.config_mode() != 0) {
-            status = config_step_status(cmd, reader.config_mode(), match_type);
-        } else {
-            status = step_status(step, cmd, i, match_type);
-        }
-        if (status == CLI_MATCH_NONE)
-            return CLI_MATCH_NONE;
-        ++i;
-    }
-    if (status == CLI_MATCH_NONE)
-        return CLI_MATCH_NONE;
-    while (reader.next(step))
-        ++pat_count;
-    return filter_status(pattern, pat_count, steps, i, status, match_type, is_chmode);
-}
 
 int match_type_of_check() noexcept
 {
@@ -464,35 +273,11 @@ int match_pattern_alone(std::string_view pattern, bool strip_no) noexcept
 
 }  // namespace
 
-int match_pattern_lazily(std::string_view pattern, CutCommand &cmd, int match_type, bool is_chmode) noexcept
-{
-    if (cmd.steps.count == 0 || pattern_fails_on_first_char(pattern.data(), pattern.size(), cmd) ||
-        !pattern_may_match(pattern, cmd, match_type))
-        return CLI_MATCH_NONE;
-    return lazily_after_first_word(pattern, cmd, match_type, is_chmode);
-}
-
 int match_pattern(std::string_view pattern, bool strip_no) noexcept
 {
     if (CutCommand *cmd = scoped_command(strip_no))
         return match_pattern_lazily(pattern, *cmd, match_type_of_check(), cmd_line_info.is_chmode != 0);
     return match_pattern_alone(pattern, strip_no);
-}
-
-int cut_pattern_status(const char *field, size_t size, CutCommand &cmd) noexcept
-{
-    if (probe_refuses(field, size, cmd))
-        return CLI_MATCH_NONE;
-    return cut_pattern_status_past_first_char(field, size, cmd);
-}
-
-int cut_pattern_status_past_first_char(const char *field, size_t size, CutCommand &cmd) noexcept
-{
-    // The first words are read from the field as it stands; only a pattern that gets past
-    // them is measured. A command without steps has no first character to refuse on.
-    if (cmd.steps.count == 0 || !pattern_may_match({field, size}, cmd, cmd.match_type))
-        return CLI_MATCH_NONE;
-    return lazily_after_first_word(bounded_view(field, size), cmd, cmd.match_type, cmd.is_chmode);
 }
 
 int match_pattern_field(const char *field, size_t size, bool strip_no) noexcept

@@ -71,11 +71,26 @@ void split_fq_steps(std::string_view fq, bool strip_no, StepViews &out) noexcept
         pos = end + 1;
     }
 
-    if (strip_no && out.count > 0 && !out.overflow()) {
-        std::string_view &last = out.steps[out.count - 1];
+    if (strip_no)
+        drop_leading_no(out);
+}
+
+void drop_leading_no(StepViews &steps) noexcept
+{
+    if (steps.count > 0 && !steps.overflow()) {
+        std::string_view &last = steps.steps[steps.count - 1];
         if (last.starts_with("no "))
             last.remove_prefix(3);
     }
+}
+
+void read_lead_words(std::string_view step, LeadWords &lead) noexcept
+{
+    lead.count = 0;
+    TokenReader reader(step);
+    while (lead.count < kLeadWordsMax && reader.next() == TokenType::Word)
+        lead.words[lead.count++] = reader.text();
+    lead.whole = (lead.count == kLeadWordsMax ? reader.next() : reader.type()) == TokenType::Eol;
 }
 
 PatternStepReader::PatternStepReader(std::string_view pattern) noexcept : text_(pattern)

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "cli_system/match.h"
+#include "common/util.hpp"
 
 namespace cli {
 
@@ -24,6 +25,22 @@ struct StepViews {
     size_t kept() const noexcept { return count < steps.size() ? count : steps.size(); }
     bool overflow() const noexcept { return count > steps.size(); }
 };
+
+// With strip_no: a leading "no " of the last step dropped, when that step is kept.
+void drop_leading_no(StepViews &steps) noexcept;
+
+inline constexpr size_t kLeadWordsMax = 16;
+
+// The tokens a command step opens with, for as long as they are words (at most
+// kLeadWordsMax of them).
+struct LeadWords {
+    std::array<std::string_view, kLeadWordsMax> words{};
+    size_t count = 0;
+    bool whole = false;  // the step holds these words and nothing else
+};
+
+// Reads the words a step opens with.
+CLI_INTERNAL_EXPORT void read_lead_words(std::string_view step, LeadWords &lead) noexcept;
 
 // The configuration step of a command in configuration mode: "config sync" in a
 // configuration-sync or switch-profile session or with g_cli_ignore_ssn, otherwise

@@ -46,6 +46,12 @@ constexpr bool is_blank(char c) noexcept
 {
     return c == ' ' || c == '\t';
 }
+// A character that begins a word token wherever it stands first in a step: a word character
+// that is neither a step separator nor an end of line ("|", ">", "<CR>").
+constexpr bool opens_word(char c) noexcept
+{
+    return is_word_char(c) && c != ';' && c != '|' && c != '>' && c != '<';
+}
 
 // s begins with p. Words are short: a byte loop beats a call to memcmp.
 inline bool begins_with(std::string_view s, std::string_view p) noexcept

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string>
 
-#include "static_role_fixture.hpp"
+#include "decision_static_role_fixture.hpp"
 
 namespace {
 

@@ -131,7 +131,7 @@ TEST_F(TraceTest, MacroEvaluatesNothingWhenBitIsClear)
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(evaluated, 1);
     EXPECT_EQ(out.rfind("count 1\n @ ", 0), 0u) << out;
-    EXPECT_NE(out.find("state_trace_test.cpp:"), std::string::npos) << out;
+    EXPECT_NE(out.find("role_state_test.cpp:"), std::string::npos) << out;
     EXPECT_FALSE(cli::trace_on(CLI_TRACE_BIT_ROLE));
     EXPECT_TRUE(cli::trace_on(CLI_TRACE_BIT_PRE_VERIFY));
 }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "decision/static_role.hpp"
-#include "static_role_fixture.hpp"
+#include "decision_static_role_fixture.hpp"
 
 namespace {
 

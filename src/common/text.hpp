@@ -1,0 +1,79 @@
+// Bounded text: views of fixed text fields that may lack their terminating NUL, and copies
+// that never write past a field.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace cli {
+
+// The text held in a fixed field that may lack its terminating NUL: never reads past size.
+inline std::string_view bounded_view(const char *field, size_t size) noexcept
+{
+    if (field == nullptr)
+        return {};
+    const void *nul = std::memchr(field, '\0', size);
+    return {field, nul ? static_cast<size_t>(static_cast<const char *>(nul) - field) : size};
+}
+template <size_t N>
+inline std::string_view bounded_view(const char (&field)[N]) noexcept
+{
+#if defined(__SSE2__)
+    // Fields hold short texts: the NUL is mostly in the first 16 bytes, found without a call.
+    if constexpr (N >= 16) {
+        const __m128i zero = _mm_setzero_si128();
+        size_t off = 0;
+        for (; off + 16 <= N; off += 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(field + off));
+            if (const auto nul = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, zero))); nul != 0)
+                return {field, off + static_cast<size_t>(__builtin_ctz(nul))};
+        }
+        return {field, off + bounded_view(field + off, N - off).size()};
+    }
+#endif
+    return bounded_view(field, N);
+}
+
+// A NUL-terminated text that may be null (read as empty).
+inline std::string_view text_view(const char *s) noexcept
+{
+    return s ? std::string_view(s) : std::string_view();
+}
+
+// Copies at most size - 1 characters of src into dst and terminates it. Returns the number
+// of characters copied. A zero size writes nothing.
+inline size_t copy_bounded(char *dst, size_t size, std::string_view src) noexcept
+{
+    if (dst == nullptr || size == 0)
+        return 0;
+    size_t n = src.size() < size - 1 ? src.size() : size - 1;
+    if (n != 0)
+        std::memmove(dst, src.data(), n);
+    dst[n] = '\0';
+    return n;
+}
+template <size_t N>
+inline size_t copy_bounded(char (&dst)[N], std::string_view src) noexcept
+{
+    return copy_bounded(dst, N, src);
+}
+
+// As copy_bounded, keeping at most max_chars characters, and zeroing the rest of the field.
+inline size_t copy_field(char *dst, size_t size, std::string_view src, size_t max_chars) noexcept
+{
+    if (dst == nullptr || size == 0)
+        return 0;
+    std::memset(dst, 0, size);
+    if (max_chars > size - 1)
+        max_chars = size - 1;
+    if (src.size() > max_chars)
+        src = src.substr(0, max_chars);
+    return copy_bounded(dst, size, src);
+}
+
+}  // namespace cli

@@ -1,0 +1,175 @@
+// The command cut once for a rule evaluation, and patterns matched against that cut.
+#include "match/cut_command.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "cli_system/match.h"
+#include "common/util.hpp"
+#include "match/config_keyword.hpp"
+#include "match/pattern.hpp"
+#include "match/refusals.hpp"
+#include "match/steps.hpp"
+#include "match/token.hpp"
+
+namespace cli {
+
+void build_probe(const LeadWords &lead, WordProbe &probe) noexcept
+{
+    std::memset(probe.text, 0, sizeof probe.text);
+    probe.len = 0;
+    probe.complete = true;
+    probe.blank_mask = 0;
+    probe.start_mask = 0;
+    size_t len = 0;
+    for (size_t k = 0; k < lead.count; ++k) {
+        // A pattern word must open with a character that opens a word; a command word that
+        // does not ("<x", or ";x" at the start of a step) ends what the probe can tell.
+        if (lead.words[k].empty() || !opens_word(lead.words[k].front())) {
+            probe.complete = false;
+            break;
+        }
+        if (k > 0) {
+            if (len == kProbeSize) {
+                probe.complete = false;
+                break;
+            }
+            probe.blank_mask |= uint32_t{1} << len;
+            probe.text[len++] = ' ';
+        }
+        if (len == kProbeSize) {
+            probe.complete = false;
+            break;
+        }
+        probe.start_mask |= uint32_t{1} << len;
+        const std::string_view w = lead.words[k];
+        const size_t n = w.size() < kProbeSize - len ? w.size() : kProbeSize - len;
+        std::memcpy(probe.text + len, w.data(), n);
+        len += n;
+        if (n < w.size()) {
+            probe.complete = false;
+            break;
+        }
+    }
+    probe.len = static_cast<uint32_t>(len);
+}
+
+namespace {
+
+// Fills what every pattern reads of the cut (the first step's words; the others are read
+// when needed) and empties its memos.
+void prepare(CutCommand &c, CutCommand *twin, CutCommand *peer) noexcept
+{
+    c.twin = twin;
+    c.peer = peer;
+    c.match_type = cmd_line_info.cmd_type == CLI_CMD_TYPE_HELP ? CLI_MATCH_TYPE_HELP : CLI_MATCH_TYPE_FULL;
+    c.is_chmode = cmd_line_info.is_chmode != 0;
+    c.lead_ready = 0;
+    c.probe_ready = 0;
+    for (auto &memo : c.step_memo)
+        memo.valid = false;
+    for (auto &mode : c.config_status)
+        mode[0] = mode[1] = -1;
+    prepare_refusals(c);
+}
+
+}  // namespace
+
+void cut_both(const char *fq, CutCommand (&cuts)[2]) noexcept
+{
+    split_fq_steps(text_view(fq), false, cuts[0].steps);
+    cuts[1].steps = cuts[0].steps;
+    drop_leading_no(cuts[1].steps);
+    prepare(cuts[0], nullptr, &cuts[1]);
+    prepare(cuts[1], &cuts[0], &cuts[0]);
+}
+
+int first_config_step_status(uint32_t mode, CutCommand &cmd, int match_type) noexcept
+{
+    const LeadWords &lead = cmd.lead_words(0);
+    return lead.whole ? match_step_words(config_step_text(mode), lead, match_type)
+                      : match_step(config_step_text(mode), cmd.steps.steps[0], match_type);
+}
+
+namespace {
+
+// match_step of a pattern step against the command's step i, from the step's words; for the
+// steps after the first, the last such status is remembered by the pattern step's text.
+int step_status(std::string_view step, CutCommand &cmd, size_t i, int match_type) noexcept
+{
+    CutCommand::StepMemo *const slot = kShortcuts && i > 0 && i <= CutCommand::kStepMemos &&
+                                               step.size() <= sizeof CutCommand::StepMemo::text
+                                           ? &cmd.step_memo[i - 1]
+                                           : nullptr;
+    if (slot != nullptr && slot->valid && slot->match_type == match_type && slot->len == step.size() &&
+        std::memcmp(slot->text, step.data(), step.size()) == 0)
+        return slot->status;
+    const LeadWords &lead = cmd.lead_words(i);
+    int status = CLI_MATCH_NONE;
+    if (step_words_may_fit(step, 0, lead, match_type, false))
+        status = lead.whole ? match_step_words(step, lead, match_type) : match_step(step, cmd.steps.steps[i], match_type);
+    if (slot != nullptr) {
+        slot->valid = true;
+        slot->len = static_cast<uint8_t>(step.size());
+        slot->match_type = static_cast<int8_t>(match_type);
+        slot->status = static_cast<int8_t>(status);
+        std::memcpy(slot->text, step.data(), step.size());
+    }
+    return status;
+}
+
+int lazily_after_first_word(std::string_view pattern, CutCommand &cmd, int match_type, bool is_chmode) noexcept
+{
+    // A step that fails, or no step compared at all, leaves the status 0 whatever the
+    // filter says: the rest of the pattern need not even be cut.
+    PatternStepReader reader(pattern);
+    const StepViews &steps = cmd.steps;
+    const size_t limit = std::min(steps.count, size_t{CMD_ELEM_MAX});
+    int status = CLI_MATCH_NONE;
+    size_t i = 0;
+    size_t pat_count = 0;
+    std::string_view step;
+    while (i < limit && reader.next(step)) {
+        ++pat_count;
+        if (i == 0 && reader.config_mode() != 0)
+            status = config_step_status(cmd, reader.config_mode(), match_type);
+        else
+            status = step_status(step, cmd, i, match_type);
+        if (status == CLI_MATCH_NONE)
+            return CLI_MATCH_NONE;
+        ++i;
+    }
+    if (status == CLI_MATCH_NONE)
+        return CLI_MATCH_NONE;
+    while (reader.next(step))
+        ++pat_count;
+    return filter_status(pattern, pat_count, steps, i, status, match_type, is_chmode);
+}
+
+}  // namespace
+
+int match_pattern_lazily(std::string_view pattern, CutCommand &cmd, int match_type, bool is_chmode) noexcept
+{
+    if (cmd.steps.count == 0 || pattern_fails_on_first_char(pattern.data(), pattern.size(), cmd) ||
+        !pattern_may_match(pattern, cmd, match_type))
+        return CLI_MATCH_NONE;
+    return lazily_after_first_word(pattern, cmd, match_type, is_chmode);
+}
+
+int cut_pattern_status(const char *field, size_t size, CutCommand &cmd) noexcept
+{
+    if (probe_refuses(field, size, cmd))
+        return CLI_MATCH_NONE;
+    return cut_pattern_status_past_first_char(field, size, cmd);
+}
+
+int cut_pattern_status_past_first_char(const char *field, size_t size, CutCommand &cmd) noexcept
+{
+    // The first words are read from the field as it stands; only a pattern that gets past
+    // them is measured. A command without steps has no first character to refuse on.
+    if (cmd.steps.count == 0 || !pattern_may_match({field, size}, cmd, cmd.match_type))
+        return CLI_MATCH_NONE;
+    return lazily_after_first_word(bounded_view(field, size), cmd, cmd.match_type, cmd.is_chmode);
+}
+
+}  // namespace cli

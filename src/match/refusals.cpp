@@ -1,0 +1,108 @@
+// The early refusals of the matcher (see refusals.hpp for the list and its terms).
+#include "match/refusals.hpp"
+
+#include <array>
+
+#include "match/config_keyword.hpp"
+#include "match/token.hpp"
+
+namespace cli {
+
+namespace {
+
+// The characters that open a word (opens_word), as a bit set.
+constexpr std::array<uint64_t, 4> kOpensWord = [] {
+    std::array<uint64_t, 4> bits{};
+    for (int c = 0; c < 256; ++c)
+        if (opens_word(static_cast<char>(c)))
+            bits[static_cast<size_t>(c) >> 6] |= uint64_t{1} << (c & 63);
+    return bits;
+}();
+
+// first_char_fails for every first character at once: with a first character, only the
+// characters that open a word other than it (and other than the configure initial when it
+// is 'c') are refused. Without shortcuts nothing is.
+void set_first_pass(CutCommand &c) noexcept
+{
+    auto set = [&c](char ch) noexcept {
+        const auto u = static_cast<unsigned char>(ch);
+        c.first_pass[u >> 6] |= uint64_t{1} << (u & 63);
+    };
+    for (size_t w = 0; w < 4; ++w)
+        c.first_pass[w] = !kShortcuts || c.first_char == '\0' ? ~uint64_t{0} : ~kOpensWord[w];
+    set(c.first_char);
+    if (c.first_char == 'c')
+        set(c.configure_initial);
+}
+
+}  // namespace
+
+void prepare_refusals(CutCommand &c) noexcept
+{
+    // The twin's first step is mostly the same text: what the refusals read of it is the same.
+    if (const CutCommand *t = c.twin; kShortcuts && t != nullptr && c.steps.kept() > 0 && t->steps.kept() > 0 &&
+                                      t->steps.steps[0].data() == c.steps.steps[0].data() &&
+                                      t->steps.steps[0].size() == c.steps.steps[0].size() &&
+                                      t->match_type == c.match_type) {
+        c.first_char = t->first_char;
+        c.configure_initial = t->configure_initial;
+        c.quick = t->quick;
+        c.quick_first = t->quick_first;
+        c.quick_second = t->quick_second;
+        c.first_pass = t->first_pass;
+        return;
+    }
+    c.first_char = '\0';
+    c.configure_initial = configure_initial();
+    c.quick = false;
+    if (c.steps.kept() > 0) {
+        const LeadWords &first = c.lead_words(0);
+        if (first.count > 0 && !first.words[0].empty())
+            c.first_char = first.words[0].front();
+        // The quick words are for full matching only (see refusals.hpp).
+        if (c.match_type == CLI_MATCH_TYPE_FULL && first.count >= 2 && !first.words[0].empty() &&
+            !first.words[1].empty()) {
+            const std::string_view w = first.words[0];
+            c.quick = opens_word(w.front()) && !may_begin_configure(w);
+            c.quick_first = w;
+            c.quick_second = first.words[1];
+        }
+    }
+    set_first_pass(c);
+}
+
+bool probe_refuses_past_first_char(const char *field, size_t size, CutCommand &cmd) noexcept
+{
+    if constexpr (!kShortcuts)
+        return false;
+    if (size < kProbeSize + 16)
+        return cheap_tests_refuse(field, size, cmd);
+    const bool help = cmd.match_type == CLI_MATCH_TYPE_HELP;
+    if (field[0] == 'c') {
+        // 4. "config t ;" and "config s ;": the configuration step's status is known, then
+        // the second step's words are probed.
+        if (const int which = common_config_form({field, size}); which >= 0) {
+            const std::optional<KnownConfigure> &form = common_config_known(which);
+            if (form.has_value() && form->length + kProbeSize + 8 <= size) {
+                if (config_step_status(cmd, form->mode, cmd.match_type) == CLI_MATCH_NONE)
+                    return true;
+                if (cmd.steps.count < 2)
+                    return false;
+                size_t q = form->length;
+                while (q + kProbeSize + 1 < size && is_blank(field[q]))
+                    ++q;
+                const WordProbe &probe = cmd.probe(1);
+                return probe.len != 0 && q + kProbeSize + 1 <= size && probe_refuses_words(field + q, probe, help);
+            }
+        }
+    }
+    if (may_open_with_configure(field))
+        return cheap_tests_refuse(field, size, cmd);
+    // 3. The first step's probe, built by the first pattern that needs it.
+    const WordProbe &probe = cmd.probe(0);
+    if (probe.len == 0)
+        return cheap_tests_refuse(field, size, cmd);
+    return probe_refuses_words(field, probe, help);
+}
+
+}  // namespace cli

@@ -1,0 +1,286 @@
+// The early refusals and the memos of the matcher, each on cases where it must refuse (or
+// hit) and on cases next to them where it must decide nothing (or miss): a refusal that
+// refuses one case too few fails the first kind, one that refuses one case too many the
+// second. Whole checks on the same edges are in match_fast_road_edges_test.cpp; the
+// random differential tests of match_eval_scope_test.cpp compare both roads.
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "match/cut_command.hpp"
+#include "match/eval_scope.hpp"
+#include "match/feature_memo.hpp"
+#include "match/refusals.hpp"
+#include "match_fixture.hpp"
+
+namespace {
+
+using match_test::config_fq;
+using match_test::exec_fq;
+
+constexpr uint32_t kFull = CLI_CMD_TYPE_EXEC;
+constexpr uint32_t kHelp = CLI_CMD_TYPE_HELP;
+
+// A rule text field holding the pattern, zero-filled past it as rules are.
+struct Field {
+    char text[ROLE_RULE_STR_SIZE] = {};
+    explicit Field(const std::string &pattern) { std::snprintf(text, sizeof text, "%s", pattern.c_str()); }
+    std::string_view view() const { return cli::bounded_view(text); }
+};
+
+class Refusals : public match_test::MatchTest {
+protected:
+    void SetUp() override
+    {
+        MatchTest::SetUp();
+        if (!cli::kShortcuts)
+            GTEST_SKIP() << "built without shortcuts: nothing is refused early";
+    }
+    void TearDown() override
+    {
+        scope_.reset();
+        MatchTest::TearDown();
+    }
+
+    // The scope's cut of the command (strip_no picks the cut without a last "no ").
+    cli::CutCommand &cut(const std::string &cmd, const std::string &fq, uint32_t type, bool strip_no = false)
+    {
+        scope_.reset();
+        // An online-help line is joined to the mode path by the library itself.
+        prepare(cmd, type == kHelp ? fq.substr(0, fq.size() - cmd.size()) : fq, type, 0);
+        scope_.emplace();
+        cli::CutCommand *c = cli::peek_scoped_command(strip_no);
+        EXPECT_NE(c, nullptr);
+        return *c;
+    }
+
+    std::optional<cli::RuleEvalScope> scope_;
+};
+
+struct RefusalCase {
+    std::string pattern;
+    std::string cmd;  // for configuration commands, the steps after the configuration step
+    bool config;      // cmd is given in configuration mode, inside "interface ethernet1/1"
+    uint32_t type;
+    bool refused;
+};
+
+std::string fq_of(const RefusalCase &c)
+{
+    return c.config ? config_fq({"interface ethernet1/1", c.cmd}) : exec_fq(c.cmd);
+}
+
+// Every path of probe_refuses: the first byte, the first step's probe (inside a word, on a
+// joining blank, past the last word, a probe cut at 32 bytes), the common configure forms
+// with the configuration step's status and the second step's probe, the guard against
+// patterns that may open with a configure command, and the cheap tests with the quick words.
+TEST_F(Refusals, ProbeRefusesExactlyThePatternsWhoseFirstWordsFail)
+{
+    const std::vector<RefusalCase> cases = {
+        // first byte
+        {"ip route", "show interface brief", false, kFull, true},
+        {"ip route", "show interface brief", false, kHelp, true},
+        {"*", "show interface brief", false, kFull, false},
+        {" ip route", "show interface brief", false, kFull, false},
+        {";show", "show interface brief", false, kFull, false},
+        // the first step's probe
+        {"show ip", "show interface brief", false, kFull, true},
+        {"show ip", "show interface brief", false, kHelp, true},
+        {"show int", "show interface brief", false, kFull, false},
+        {"show interface", "show interface brief", false, kFull, false},
+        {"show interfaces", "show interface brief", false, kFull, true},
+        {"show interfaces", "show interface brief", false, kHelp, false},
+        {"show interface briefs", "show interface brief", false, kFull, true},
+        {"show interface briefs", "show interface brief", false, kHelp, false},
+        {"show interface brief x", "show interface brief", false, kFull, false},
+        {"show *", "show interface brief", false, kFull, false},
+        {"show  interface", "show interface brief", false, kFull, false},
+        {"show running-config interface ethernet1/1", "show running-config interface ethernet1/1", false, kFull,
+         false},
+        {"show running-config interface ethernet1/2", "show running-config interface ethernet1/1", false, kFull,
+         false},
+        {"show running-config interface ex", "show running-config interface ethernet1/1", false, kFull, true},
+        // common configure forms: the configuration step's status, then the second step's probe
+        {"config t ; vlan *", "shutdown", true, kFull, true},
+        {"config t ; interface *", "shutdown", true, kFull, false},
+        {"config t ; interfaces *", "shutdown", true, kFull, true},
+        {"config s ; interface *", "shutdown", true, kFull, true},
+        {"config t ; vlan *", "shutdown", true, kHelp, true},
+        // patterns that may open with a configure command are not judged on the first probe
+        {"configure terminal ; interface *", "configure terminal", false, kFull, false},
+        {"conf ; x", "configure terminal", false, kFull, false},
+        // the quick words: full checks only
+        {"copy startup-config x", "copy running-config startup-config", false, kFull, true},
+        {"copy running-config startup-configs", "copy running-config startup-config", false, kFull, false},
+        {"copy run startup-config", "copy running-config startup-config", false, kFull, false},
+        {"copy running-config", "copy run startup-config", false, kFull, true},
+        {"copy running-config", "copy run startup-config", false, kHelp, false},
+        {"copyx running-config", "copy run startup-config", false, kFull, false},
+        {"conf x", "conf t", false, kFull, false},
+    };
+    for (const RefusalCase &c : cases) {
+        cli::CutCommand &cmd = cut(c.cmd, fq_of(c), c.type);
+        const Field f(c.pattern);
+        EXPECT_EQ(cli::probe_refuses(f.text, sizeof f.text, cmd), c.refused)
+            << "'" << c.pattern << "' against '" << c.cmd << "' type " << c.type;
+        // With the first step's probe built, the same answer.
+        (void)cmd.probe(0);
+        EXPECT_EQ(cli::probe_refuses(f.text, sizeof f.text, cmd), c.refused)
+            << "'" << c.pattern << "' against '" << c.cmd << "' type " << c.type << ", probe built";
+    }
+}
+
+// The first words read from the pattern's text (pattern_may_match), past the probe's reach.
+TEST_F(Refusals, FirstWordsFromTheTextRefuseExactlyWhatFailsTheFirstSteps)
+{
+    const std::vector<RefusalCase> cases = {
+        {"show interface brie", "show interface brief", false, kFull, false},
+        {"show interface briefs", "show interface brief", false, kFull, true},
+        {"show interface bx", "show interface brief", false, kHelp, true},
+        {"show interface briefs", "show interface brief", false, kHelp, false},
+        {"show interface b", "show interface brief", false, kHelp, false},
+        {"show running-config interface ethernet1/2", "show running-config interface ethernet1/1", false, kFull,
+         true},
+        {"show running-config interface ethernet1/1", "show running-config interface ethernet1/1", false, kFull,
+         false},
+        {"show running-config interface ethernet1/1x", "show running-config interface ethernet1/1", false, kFull,
+         true},
+        {"show running-config interface ethernet1/1x", "show running-config interface ethernet1/1", false, kHelp,
+         false},
+        {"show * x", "show interface brief", false, kFull, false},
+        // configure commands: a known one by the configuration step's status and the second
+        // step's words, any other form of "configure" decides nothing
+        {"conf t ; x", "configure terminal", false, kFull, false},
+        {"config s ; x", "configure terminal", false, kFull, true},
+        {"configure terminal ; x", "configure terminal", false, kFull, false},
+        {"config t ; vlan 1", "shutdown", true, kFull, true},
+        {"config t ; interface ethernet1/1", "shutdown", true, kFull, false},
+        {"config t ; interface ethernet1/2", "shutdown", true, kFull, true},
+    };
+    for (const RefusalCase &c : cases) {
+        cli::CutCommand &cmd = cut(c.cmd, fq_of(c), c.type);
+        const Field f(c.pattern);
+        const int match_type = c.type == kHelp ? CLI_MATCH_TYPE_HELP : CLI_MATCH_TYPE_FULL;
+        EXPECT_EQ(!cli::pattern_may_match(f.view(), cmd, match_type), c.refused)
+            << "'" << c.pattern << "' against '" << c.cmd << "' type " << c.type;
+    }
+}
+
+TEST_F(Refusals, FirstCharacterFailsOnlyForAnotherWordOpening)
+{
+    cli::CutCommand &show = cut("show version", exec_fq("show version"), kFull);
+    for (const char c : {'i', 'a', 'z', '0', 'S'})
+        EXPECT_TRUE(cli::first_char_fails(c, show)) << c;
+    for (const char c : {'s', ' ', '\t', '*', ';', '<', '|', '>', '\0'})
+        EXPECT_FALSE(cli::first_char_fails(c, show)) << static_cast<int>(c);
+    // The first-pass set answers as first_char_fails, for every byte.
+    for (const char *line : {"show version", "configure terminal", "<x", ";x y", "interface ethernet1/1"}) {
+        cli::CutCommand &c = cut(line, exec_fq(line), kFull);
+        for (int b = 0; b < 256; ++b)
+            EXPECT_EQ(c.first_byte_refuses(static_cast<char>(b)), cli::first_char_fails(static_cast<char>(b), c))
+                << line << " byte " << b;
+    }
+    // A command word that opens with a character no pattern word opens with: a pattern
+    // holding the same bytes is read differently, and is not refused on them.
+    cli::CutCommand &odd = cut("<x", exec_fq("<x"), kFull);
+    EXPECT_TRUE(cli::first_char_fails('s', odd));
+    EXPECT_FALSE(cli::first_char_fails('<', odd));
+}
+
+// The configuration step's status, kept with the cut and shared with the other cut only
+// when their first steps are the same text.
+TEST_F(Refusals, ConfigurationStepStatusIsKeptAndSharedOnlyForTheSameStep)
+{
+    cli::CutCommand &cmd = cut("shutdown", config_fq({"interface ethernet1/1", "shutdown"}), kFull);
+    EXPECT_EQ(cli::config_step_status(cmd, CLI_CONFIG_MODE_TERMINAL, CLI_MATCH_TYPE_FULL), CLI_MATCH_FULL);
+    // The kept status is the one given: a status planted in its place comes back.
+    cmd.config_status[0][0] = CLI_MATCH_NONE;
+    EXPECT_EQ(cli::config_step_status(cmd, CLI_CONFIG_MODE_TERMINAL, CLI_MATCH_TYPE_FULL), CLI_MATCH_NONE);
+    EXPECT_FALSE(cli::pattern_may_match("config t ; interface *", cmd, CLI_MATCH_TYPE_FULL));
+
+    // "no configure terminal" at the exec level: the cut with "no " fails the configuration
+    // step, the cut without it matches it.
+    const std::string line = "no configure terminal";
+    cut(line, exec_fq(line), kFull);
+    cli::CutCommand &with_no = *cli::peek_scoped_command(false);
+    cli::CutCommand &without_no = *cli::peek_scoped_command(true);
+    EXPECT_EQ(cli::config_step_status(without_no, CLI_CONFIG_MODE_TERMINAL, CLI_MATCH_TYPE_FULL), CLI_MATCH_FULL);
+    EXPECT_EQ(cli::config_step_status(with_no, CLI_CONFIG_MODE_TERMINAL, CLI_MATCH_TYPE_FULL), CLI_MATCH_NONE);
+    // Steps that are the same text share it.
+    cut("shutdown", config_fq({"interface ethernet1/1", "no shutdown"}), kFull);
+    cli::CutCommand &a = *cli::peek_scoped_command(false);
+    cli::CutCommand &b = *cli::peek_scoped_command(true);
+    ASSERT_EQ(cli::config_step_status(a, CLI_CONFIG_MODE_TERMINAL, CLI_MATCH_TYPE_FULL), CLI_MATCH_FULL);
+    a.config_status[0][0] = CLI_MATCH_PARTIAL;
+    EXPECT_EQ(cli::config_step_status(b, CLI_CONFIG_MODE_TERMINAL, CLI_MATCH_TYPE_FULL), CLI_MATCH_PARTIAL);
+}
+
+// The status of a later pattern step, remembered by its text: a step of the same text gets
+// it, a step of another length or text does not.
+TEST_F(Refusals, StepMemoServesOnlyTheSameStepText)
+{
+    cli::CutCommand &cmd = cut("shutdown", config_fq({"interface ethernet1/1", "shutdown"}), kFull);
+    const Field first("config t ; interface * ; shutdown");
+    EXPECT_EQ(cli::cut_pattern_status(first.text, sizeof first.text, cmd), CLI_MATCH_FULL);
+    ASSERT_TRUE(cmd.step_memo[0].valid);
+    // A planted status comes back for the same step text ...
+    cmd.step_memo[0].status = CLI_MATCH_NONE;
+    const Field same("config t ; interface * ; shut");
+    EXPECT_EQ(cli::cut_pattern_status(same.text, sizeof same.text, cmd), CLI_MATCH_NONE);
+    // ... and not for a shorter one that the memo's text begins with, nor for another.
+    cmd.step_memo[0].status = CLI_MATCH_FULL;
+    const Field shorter("config t ; interface ; shutdown");
+    EXPECT_EQ(cli::cut_pattern_status(shorter.text, sizeof shorter.text, cmd), CLI_MATCH_NONE);
+    cmd.step_memo[0].status = CLI_MATCH_FULL;
+    const Field other("config t ; interface *x ; shutdown");
+    EXPECT_EQ(cli::cut_pattern_status(other.text, sizeof other.text, cmd), CLI_MATCH_NONE);
+}
+
+// The cut without a last "no " reads the words of the steps it shares with the other cut
+// from that cut; the last step, which differs, it reads itself.
+TEST_F(Refusals, TwinSharesTheWordsOfTheSameStepsOnly)
+{
+    cut("no shutdown", config_fq({"interface ethernet1/1", "no shutdown"}), kFull);
+    cli::CutCommand &as_cut = *cli::peek_scoped_command(false);
+    cli::CutCommand &stripped = *cli::peek_scoped_command(true);
+    ASSERT_EQ(as_cut.lead_words(1).count, 2u);
+    as_cut.lead[1].count = 1;  // planted: the twin's words are what the other cut holds
+    EXPECT_EQ(stripped.lead_words(1).count, 1u);
+    EXPECT_EQ(as_cut.lead_words(2).words[0], "no");
+    EXPECT_EQ(stripped.lead_words(2).words[0], "shutdown");
+    EXPECT_EQ(stripped.lead_words(2).count, 1u);
+}
+
+// The feature memo: a hit needs the same kind, length and name.
+TEST_F(Refusals, FeatureMemoHitsOnlyTheSameKindAndName)
+{
+    cut("show version", exec_fq("show version"), kFull);
+    cli::memo_store(cli::MemoKind::Feature, "access-list", CLI_MATCH_PARTIAL, false);
+    cli::memo_store(cli::MemoKind::Group, "L3", CLI_MATCH_FULL, false);
+    auto find = [](cli::MemoKind kind, const char *name) {
+        const Field f(name);
+        return cli::memo_find_field(kind, f.text, f.view());
+    };
+    EXPECT_EQ(find(cli::MemoKind::Feature, "access-list"), std::optional<int>(CLI_MATCH_PARTIAL));
+    EXPECT_EQ(find(cli::MemoKind::Group, "L3"), std::optional<int>(CLI_MATCH_FULL));
+    EXPECT_EQ(find(cli::MemoKind::Feature, "access-lis"), std::nullopt);
+    EXPECT_EQ(find(cli::MemoKind::Feature, "access-lists"), std::nullopt);
+    EXPECT_EQ(find(cli::MemoKind::Feature, "access-lisT"), std::nullopt);
+    EXPECT_EQ(find(cli::MemoKind::Feature, "L3"), std::nullopt);
+    EXPECT_EQ(find(cli::MemoKind::Group, "access-list"), std::nullopt);
+    // "access-" falls into the slot of "access-list": its length tells them apart.
+    EXPECT_EQ(find(cli::MemoKind::Feature, "access-"), std::nullopt);
+    // A full table: lookups walk past many slots, and never take a feature for a group.
+    for (int k = 0; k < 60; ++k)
+        cli::memo_store(cli::MemoKind::Feature, "feature-" + std::to_string(k), CLI_MATCH_FULL, false);
+    for (int k = 0; k < 60; ++k) {
+        const std::string name = "feature-" + std::to_string(k);
+        EXPECT_EQ(find(cli::MemoKind::Group, name.c_str()), std::nullopt) << name;
+    }
+    // A new scope forgets.
+    cut("show version", exec_fq("show version"), kFull);
+    EXPECT_EQ(find(cli::MemoKind::Feature, "access-list"), std::nullopt);
+}
+
+}  // namespace
