@@ -29,8 +29,11 @@ if ! command -v "$cxx" >/dev/null 2>&1; then
     exit 1
 fi
 
+# The generated header cli_system/version.h, as the CMake build makes it.
+cmake -DCLI_VERSION_INCLUDE_DIR="$out/include" -P "$root/cmake/version_header.cmake"
+
 common=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all
-        -I"$root/include" -I"$root/src" -I"$root/fuzz")
+        -I"$root/include" -I"$out/include" -I"$root/src" -I"$root/fuzz")
 
 # ---- library objects, instrumented for coverage ----
 mkdir -p "$out/obj"

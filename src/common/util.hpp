@@ -396,6 +396,8 @@ inline Node *free_nodes(Node *head, Free free_fn) noexcept
 }
 
 // Marks an internal function that the project's own tests reach; never in a public header.
-#define CLI_INTERNAL_EXPORT __attribute__((visibility("default")))
+// The tests link the static testing library, where every internal function is reachable;
+// the shared library exports only the public headers' names, so the mark adds nothing.
+#define CLI_INTERNAL_EXPORT
 
 }  // namespace cli
