@@ -23,6 +23,7 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
       -DNM=${CMAKE_NM}
       -DREADELF=${CMAKE_READELF}
       -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+      "-DTOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}"
       -P ${CMAKE_CURRENT_LIST_FILE})
   set_tests_properties(install_check PROPERTIES TIMEOUT 300)
 
@@ -122,6 +123,7 @@ target_link_libraries(consumer PRIVATE cli_system::cli_system)
 string(REPLACE ";" " " san_string "${san_flags}")
 run_step("consumer configure" ${CMAKE_COMMAND} -S ${consumer} -B ${consumer}/build
   -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_C_COMPILER=${C_COMPILER} -DPROGRAM=${PROGRAM}
+  "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}"
   "-DCMAKE_C_FLAGS=${san_string}" "-DCMAKE_EXE_LINKER_FLAGS=${san_string}")
 run_step("consumer build" ${CMAKE_COMMAND} --build ${consumer}/build)
 run_step("program built with find_package" ${run_env} ${consumer}/build/consumer)
