@@ -23,6 +23,16 @@ build=$(cd "$1" && pwd)
 baseline_dir="$root/abi/$2"
 headers=(--headers-dir "$root/include" --headers-dir "$build/include")
 
+# The ABI of a library as abidw reads it, public types only. Paths of the source tree are
+# left out, so that a dump is the same in every clone; the baseline and the build are
+# dumped alike and the two dumps compared.
+dump() {
+    abidw "${headers[@]}" --drop-private-types --drop-undefined-syms --no-corpus-path \
+        --no-comp-dir-path --no-show-locs --type-id-style hash "$1" | sed "s|path='$root/|path='|g"
+}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 status=0
 for lib in libcli_system libcli_platform; do
     so="$build/$lib.so"
@@ -30,16 +40,13 @@ for lib in libcli_system libcli_platform; do
     [[ -f $so ]] || { echo "abi check: $so not built" >&2; exit 2; }
     if ((update)); then
         mkdir -p "$baseline_dir"
-        # Paths of the source tree are left out, so the baseline is the same in every clone.
-        abidw "${headers[@]}" --drop-private-types --drop-undefined-syms --no-corpus-path \
-            --no-comp-dir-path --no-show-locs --type-id-style hash "$so" |
-            sed "s|path='$root/|path='|g" >"$baseline"
+        dump "$so" >"$baseline"
         echo "abi check: baseline $baseline written"
         continue
     fi
     [[ -f $baseline ]] || { echo "abi check: no baseline $baseline (run $0 --update $1 $2)" >&2; exit 2; }
-    if report=$(abidiff --headers-dir2 "$root/include" --headers-dir2 "$build/include" --drop-private-types \
-            "$baseline" "$so" 2>&1); then
+    dump "$so" >"$work/$lib.abi"
+    if report=$(abidiff "$baseline" "$work/$lib.abi" 2>&1); then
         echo "abi check: $lib ($2) matches its baseline"
     else
         rc=$?
