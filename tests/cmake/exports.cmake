@@ -8,3 +8,5 @@ add_test(NAME exported_names_check
     --map platform=${PROJECT_SOURCE_DIR}/platform/cli_platform.map
     --lib system=$<TARGET_FILE:cli_system> --lib platform=$<TARGET_FILE:cli_platform>
     --nm ${CMAKE_NM} --readelf ${CMAKE_READELF})
+# The header reader of that check, on each form of declaration the headers use.
+add_test(NAME exported_names_reader_check COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/check_exports_test.py)
