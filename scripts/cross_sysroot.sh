@@ -38,11 +38,16 @@ for deb in "$sysroot"/debs/*.deb; do
     dpkg-deb -x "$deb" "$sysroot"
 done
 rm -rf "$sysroot/debs"
-ln -s "/usr/$triplet/lib" "$sysroot/lib"
-# Links of the development packages that point at absolute paths point into the tree.
+# lib/ holds the cross compiler's run-time beside what the packages put there.
+mkdir -p "$sysroot/lib"
+for f in "/usr/$triplet/lib/"*; do
+    [[ -e $sysroot/lib/$(basename "$f") ]] || ln -s "$f" "$sysroot/lib/"
+done
+# Links and pkg-config files of the packages that name absolute paths name the tree.
 find "$sysroot/usr" -type l | while read -r link; do
     target=$(readlink "$link")
     if [[ $target == /* ]]; then
         ln -sf "$sysroot$target" "$link"
     fi
 done
+find "$sysroot/usr" -name '*.pc' -exec sed -i -E "s#^(prefix|exec_prefix|libdir|includedir)=/usr#\\1=$sysroot/usr#" {} +

@@ -30,8 +30,10 @@ if(CLI_CROSS_SYSROOT)
     set(CMAKE_${lang}_STANDARD_INCLUDE_DIRECTORIES ${CLI_CROSS_SYSROOT}/usr/include/${CLI_CROSS_TRIPLET}
       ${CLI_CROSS_SYSROOT}/usr/include)
   endforeach()
-  set(CMAKE_EXE_LINKER_FLAGS_INIT -Wl,-rpath-link,${CLI_CROSS_SYSROOT}/usr/lib/${CLI_CROSS_TRIPLET})
-  set(CMAKE_SHARED_LINKER_FLAGS_INIT -Wl,-rpath-link,${CLI_CROSS_SYSROOT}/usr/lib/${CLI_CROSS_TRIPLET})
+  set(CMAKE_EXE_LINKER_FLAGS_INIT
+    "-Wl,-rpath-link,${CLI_CROSS_SYSROOT}/usr/lib/${CLI_CROSS_TRIPLET}:${CLI_CROSS_SYSROOT}/lib/${CLI_CROSS_TRIPLET}")
+  set(CMAKE_SHARED_LINKER_FLAGS_INIT ${CMAKE_EXE_LINKER_FLAGS_INIT})
+  set(CMAKE_MODULE_LINKER_FLAGS_INIT ${CMAKE_EXE_LINKER_FLAGS_INIT})
 endif()
 
 # The emulator runs programs with the target's dynamic loader: the private tree (whose lib/
