@@ -58,7 +58,9 @@ int find_component_by_name(const comp_group_entry_t *entry, const char *name);
 int add_component(comp_group_entry_t *entry, const char *name);
 /* Removes the name; may replace the entry's names array by a smaller one, freeing the old. */
 int del_component(comp_group_entry_t *entry, const char *name);
+/* add_component on the named group: its names array may grow (the group owns it). */
 int add_comp_to_comp_group_entry(comp_group_list_t *list, const char *group_name, const char *name);
+/* del_component on the named group: its names array may shrink (the old one is freed). */
 int del_comp_from_comp_group_entry(comp_group_list_t *list, const char *group_name, const char *name);
 /* Replaces the entry's names array by a new one sized for count; frees the old. */
 int resize_and_copy_comp_list(comp_group_entry_t *entry);
@@ -128,6 +130,7 @@ int init_cli_comp_group_list(const comp_group_list_t *list);
 int set_system_comp_group_list(cli_comp_group_list_t *head);
 /* Number of consecutive rows from start_row on whose group id is group_id. */
 uint32_t get_sys_comp_group_entry_count(uint32_t group_id, uint32_t start_row);
+/* Fills an existing entry (allocated for n features); allocates nothing. */
 int populate_sys_comp_group_entry(cli_comp_group_entry_t *entry, uint32_t n, uint32_t start_row);
 /* A new entry with room for n features, or null; caller owns it: free(), or hand it to a list. */
 cli_comp_group_entry_t *get_new_cli_comp_grp_entry(uint32_t n);
