@@ -4,6 +4,7 @@
 #define CLI_SYSTEM_H
 
 #include "cli_system/common.h"
+#include "cli_system/version.h"
 #include "cli_system/platform.h"
 #include "cli_system/role.h"
 #include "cli_system/state.h"

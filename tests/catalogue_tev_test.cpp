@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "catalogue_fixture.hpp"
+#include "emulator.hpp"
 #include "cli_system.h"
 
 #ifndef CLI_TEST_TEV_PLUGIN_DIR
@@ -43,6 +44,12 @@ protected:
     void SetUp() override
     {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
+        // In a cross build the re-executed child starts through the emulator as well.
+        if (!cli_test::emulator_words().empty()) {
+            const std::vector<std::string> self = ::testing::internal::GetArgvs();
+            ::testing::internal::SetInjectableArgvs(
+                cli_test::program_command(self.front(), {self.begin() + 1, self.end()}));
+        }
         for (const char *name : kVars) {
             const char *v = std::getenv(name);
             saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
@@ -53,6 +60,7 @@ protected:
     }
     void TearDown() override
     {
+        ::testing::internal::ClearInjectableArgvs();
         for (const auto &[name, value] : saved_) {
             if (value)
                 setenv(name, value->c_str(), 1);

@@ -1,4 +1,5 @@
-/* A plain C11 program built against an installed libcli_system: it links, loads and runs. */
+/* A plain C11 program built against an installed libcli_system: it links, loads and runs,
+ * and prints the version of the library it loaded, which must be that of its headers. */
 #include <cli_system.h>
 
 #include <stdio.h>
@@ -22,6 +23,18 @@ int main(void)
     rule_entry_t *rule;
     locale_list_t locales;
     locale_entry_t *locale = NULL;
+    int major = -1, minor = -1, patch = -1;
+
+#if !CLI_SYSTEM_VERSION_CHECK(1, 0, 0) || CLI_SYSTEM_VERSION_CHECK(CLI_SYSTEM_VERSION_MAJOR + 1, 0, 0)
+#error "CLI_SYSTEM_VERSION_CHECK disagrees with the version macros"
+#endif
+    check(cli_system_version(&major, &minor, &patch) == 0, "cli_system_version");
+    printf("library version %d.%d.%d, headers %s (0x%06x)\n", major, minor, patch, CLI_SYSTEM_VERSION,
+           (unsigned)CLI_SYSTEM_VERSION_NUMBER);
+    check(major == CLI_SYSTEM_VERSION_MAJOR && minor == CLI_SYSTEM_VERSION_MINOR && patch == CLI_SYSTEM_VERSION_PATCH,
+          "run-time version equals the headers' version");
+    check(CLI_SYSTEM_VERSION_NUMBER == CLI_SYSTEM_VERSION_ENCODE(major, minor, patch), "CLI_SYSTEM_VERSION_NUMBER");
+    check(cli_system_version(NULL, NULL, NULL) == 0, "cli_system_version without outputs");
 
     check(init_role_list(&list) == 0, "init_role_list");
     role = get_new_role_entry(10, "ops", "operators", NULL);

@@ -17,6 +17,7 @@
 
 #include "config_parser.hpp"
 #include "store_writer.hpp"
+#include "emulator.hpp"
 
 namespace {
 
@@ -78,13 +79,13 @@ protected:
             ::dup2(i, 0);
             ::dup2(o, 1);
             ::dup2(e, 2);
+            const std::vector<std::string> command = cli_test::program_command(kTool, args);
             std::vector<char *> argv;
-            argv.push_back(const_cast<char *>(kTool.c_str()));
-            for (const std::string &a : args)
+            for (const std::string &a : command)
                 argv.push_back(const_cast<char *>(a.c_str()));
             argv.push_back(nullptr);
             ::unsetenv("CLI_ROLE_STORE");
-            ::execv(kTool.c_str(), argv.data());
+            ::execv(argv[0], argv.data());
             ::_exit(127);
         }
         int status = 0;

@@ -1,5 +1,6 @@
 // The role configuration language of cli-policy: what a good configuration yields, and
 // every error with its position.
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -241,7 +242,12 @@ const ErrorCase kErrors[] = {
     {"rule_command_empty", "role name r\n  rule 1 deny command\n", 2, 23, "expected a command pattern"},
     {"rule_scope_word", "role name r\n  rule 1 permit show interface\n", 2, 22, "expected 'feature WORD'"},
     {"oid_part", "role name r\n  rule 1 permit read oid 1.3.x.1\n", 2, 30, "expected a number or '*'"},
-    {"oid_wildcard_byte", "role name r\n  rule 1 permit read oid 1.3.42\n", 2, 30, "reads back as the wildcard"},
+    // Sub-identifiers are stored in host order: the one whose first stored byte is '*' is 42
+    // on a little-endian host and 42 << 24 on a big-endian one.
+    {"oid_wildcard_byte",
+     std::endian::native == std::endian::little ? "role name r\n  rule 1 permit read oid 1.3.42\n"
+                                                : "role name r\n  rule 1 permit read oid 1.3.704643072\n",
+     2, 30, "reads back as the wildcard"},
     {"policy_word", "role name r\n  vlan deny\n", 2, 8, "expected 'policy'"},
     {"policy_permit", "role name r\n  vlan policy permit\n", 2, 15, "expected 'deny'"},
     {"permit_before_policy", "role name r\n  permit vlan 10\n", 2, 3, "needs 'vlan policy deny' first"},

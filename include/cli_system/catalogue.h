@@ -136,7 +136,8 @@ int comp_name_cmp(const char *a, const char *b);
 /* Sets the five outputs to the family's component table, info table, entry count, index
  * table and index size. Types 0 to 2: returns the type. Type 3: loads the tev family first
  * (get_tev_component_struct) and returns its result. Any other type: sets nothing and
- * returns the type. */
+ * returns the type.
+ * The outputs point at the library's tables: not to be freed. */
 int set_comp_table_info(int feature_type, comp_entry_t **table, comp_info_entry_t **info,
                         int32_t *entry_count, comp_index_entry_t **index, int32_t *index_size);
 
@@ -159,7 +160,8 @@ int print_comp_index_table(const comp_index_entry_t *index, int32_t count);
 /* Loads the tev family at most once per process: unless the card is a t2m card or a
  * low-memory mirel card, opens the plug-in library and calls its entry point. The tables
  * it provides are checked; bad tables leave the family empty with a message.
- * Returns 0 when it ran now, 1 when it had already run. */
+ * Returns 0 when it ran now, 1 when it had already run.
+ * The plug-in's tables stay its own: the library never frees them (the plug-in stays mapped). */
 int get_tev_component_struct(void);
 
 /* ---- lookup by name (core, eth and fc; the tev family is never searched by name) ---- */
@@ -170,7 +172,8 @@ int32_t find_comp_index_by_name(const char *name, const comp_index_entry_t *inde
 
 /* Finds a feature in core, then eth, then (only when role_platform_info_bitmask has a bit of
  * COMP_FC_PLATFORM_MASK) fc. Returns its position in the family's index table and sets the
- * four outputs, or returns -1 and sets nothing. Hidden features are found. */
+ * four outputs, or returns -1 and sets nothing. Hidden features are found.
+ * The outputs point at the library's tables: not to be freed. */
 int32_t get_comp_table_info_by_name(const char *name, comp_entry_t **table, comp_info_entry_t **info,
                                     int32_t *entry_count, int32_t *first_entry);
 

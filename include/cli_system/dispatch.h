@@ -20,9 +20,11 @@ struct comp_entry;
  * changes the rule. */
 int match_rule_entry(const rule_entry_t *rule);
 /* An access-scope rule as a command-pattern rule, written into a library-owned entry that
- * the next call overwrites. */
+ * the next call overwrites.
+ * Not to be freed. */
 rule_entry_t *role_convert_to_ruk_rule(const rule_entry_t *rule);
-/* An access-scope rule as a feature rule, in a second library-owned entry. */
+/* An access-scope rule as a feature rule, in a second library-owned entry.
+ * Not to be freed. */
 rule_entry_t *role_convert_to_component_rule(const rule_entry_t *rule);
 /* Status of a feature rule by the feature its text names. */
 int match_comp_rule(const rule_entry_t *rule);

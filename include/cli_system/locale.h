@@ -22,16 +22,22 @@ typedef struct locale_list {
     locale_entry_t *head;
 } locale_list_t;
 
+/* Empties the record; frees nothing (release a filled list with cleanup_locale_list). */
 int init_locale_list(locale_list_t *list);
-/* New zero-filled entry named by the first 63 characters of name, or null. */
+/* New zero-filled entry named by the first 63 characters of name, or null.
+ * Caller owns it until a list takes it; release it with cleanup_locale_entry. */
 locale_entry_t *get_new_locale_entry(const char *name);
-/* Puts the entry at the head of the list; -1 for a null entry. */
+/* Puts the entry at the head of the list; -1 for a null entry.
+ * The list takes ownership of the entry. */
 int insert_locale_entry(locale_entry_t *entry, locale_list_t *list);
 /* Unlinks and frees the first entry of that name; -1 for a null name or an empty list. */
 int remove_locale_entry(locale_list_t *list, const char *name);
-/* Stores the first entry of that name in *entry; leaves *entry alone when there is none. */
+/* Stores the first entry of that name in *entry; leaves *entry alone when there is none.
+ * The entry stays the list's. */
 int find_locale_entry_by_name(locale_list_t *list, const char *name, locale_entry_t **entry);
+/* Frees the entry (not in a list); null is accepted. */
 int cleanup_locale_entry(locale_entry_t *entry);
+/* Frees every entry and empties the list; the list record is the caller's. */
 int cleanup_locale_list(locale_list_t *list);
 /* Prints "Locale: NAME" for each entry, from the head on. */
 int print_locale_list(const locale_list_t *list);

@@ -176,7 +176,8 @@ int get_token(token_info_t *token, int op, const char *text);
 int keyword_expansion_match(const keyword_expansion_entry_t *row, const char *word);
 /* Recognises a configure command at the start of text: returns the position after it (just
  * after a step separator) or null, and sets *mode (when mode is not null) to
- * CLI_CONFIG_MODE_*. */
+ * CLI_CONFIG_MODE_*.
+ * The position points into text; nothing is allocated. */
 const char *expand_config_keyword(const char *text, uint32_t *mode);
 /* Cuts a fully qualified command into steps; with strip_no, a leading "no " of the last
  * step is removed. At most CMD_ELEM_MAX steps are stored, each cut at 128 characters.

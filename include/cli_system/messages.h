@@ -99,19 +99,24 @@ uint32_t get_effective_intf_entry_count(const role_intf_list_t *list);
 int copy_intf_list_to_msg_wrapper(void *dst, const role_intf_list_t *list);
 int copy_vrf_list_to_msg_wrapper(void *dst, const role_vrf_list_t *list);
 int copy_attr_table_to_msg_wrapper(void *dst, const role_attr_table_t *table, uint32_t size);
+/* The three writers below: a new *buf (null on entry) is the caller's: free(). */
 int convert_attr_table_to_msg(const role_entry_t *role, uint8_t **buf, uint32_t *size);
 int convert_rule_list_to_msg(const role_entry_t *role, uint8_t **buf, uint32_t *size);
 int convert_role_entry_to_msg(const role_entry_t *role, uint8_t **buf, uint32_t *size,
                               uint32_t header_only);
-/* Always allocates a new buffer into *buf (whatever it held); flags: ROLE_MSG_ADD_*. */
+/* Always allocates a new buffer into *buf (whatever it held); flags: ROLE_MSG_ADD_*.
+ * Caller owns *buf: free(); a buffer *buf held before is not freed. */
 int convert_role_list_to_msg2(const role_list_t *list, uint8_t **buf, uint32_t *size,
                               uint32_t flags);
+/* As convert_role_list_to_msg2 with no flags: caller owns the new *buf; free(). */
 int convert_role_list_to_msg(const role_list_t *list, uint8_t **buf, uint32_t *size);
 /* Without a name: the whole list (with the flags). With the name of a built-in role: that
  * role alone. Otherwise: the list's role of that name alone, or nothing (*buf stays null).
- * Always returns 0: an empty answer shows as *buf left as it was. */
+ * Always returns 0: an empty answer shows as *buf left as it was.
+ * A non-null answer in *buf is the caller's: free() (see the writers above for a preset *buf). */
 int get_msg_from_role_list2(const char *role_name, const role_list_t *list, uint8_t **buf,
                             uint32_t *size, uint32_t flags);
+/* As get_msg_from_role_list2 with no flags; caller owns the answer in *buf: free(). */
 int get_msg_from_role_list(const char *role_name, const role_list_t *list, uint8_t **buf,
                            uint32_t *size);
 
@@ -120,27 +125,39 @@ int get_msg_from_role_list(const char *role_name, const role_list_t *list, uint8
  * announce; build_role_entry_from_msg2 and build_role_list_from_msg2 check a message
  * against its length. Every reader refuses a slot number of 93 or more and a slot that is
  * already filled. Texts are cut at their field size and terminated. */
+/* A new role from the header record, or null; caller owns it: cleanup_role_entry. */
 role_entry_t *convert_msg_to_role_entry(const void *header);
+/* A new rule from the record, or null; caller owns it: free(), or hand it to a role. */
 rule_entry_t *convert_msg_to_role_rule_entry(const void *record);
+/* The role takes ownership of the rules read (those read before a failure stay). */
 int convert_msg_to_role_rule_list2(const void *first_record, role_entry_t *role, int32_t count,
                                    uint32_t *consumed, uint32_t flags);
+/* As convert_msg_to_role_rule_list2 with no flags: the role owns the rules read. */
 int convert_msg_to_role_rule_list(const void *first_record, role_entry_t *role, int32_t count,
                                   uint32_t *consumed);
+/* The list's slot gets a new entry that the list owns. */
 int convert_msg_to_intf_list_entry2(const void *record, role_intf_list_t *list,
                                     uint32_t *record_size, uint8_t swap);
+/* As convert_msg_to_intf_list_entry2 unswapped: the list owns the new entry. */
 int convert_msg_to_intf_list_entry(const void *record, role_intf_list_t *list,
                                    uint32_t *record_size);
-/* The list's count is set before the call; the area holds count 40-byte slots. */
+/* The list's count is set before the call; the area holds count 40-byte slots.
+ * The list gets a new array that it owns; its old array is freed. */
 int convert_msg_to_vrf_list_entry(const void *area, role_vrf_list_t *list, uint32_t *area_size);
+/* The role's scope lists get new entries and a new VRF array that the role owns. */
 int convert_msg_to_role_attr_table(const void *block, role_entry_t *role, uint32_t *consumed);
-/* Returns the bytes the record took, or -1 (a record reaching past length is refused). */
+/* Returns the bytes the record took, or -1 (a record reaching past length is refused).
+ * *role gets a new role that the caller owns: cleanup_role_entry. */
 int32_t build_role_entry_from_msg2(const void *record, uint32_t length, role_entry_t **role,
                                    uint32_t flags);
+/* As build_role_entry_from_msg2 with no flags; caller owns *role: cleanup_role_entry. */
 int32_t build_role_entry_from_msg(const void *record, uint32_t length, role_entry_t **role);
 /* Decodes every record of msg[0, length) into list (ascending role id). On -1 the roles
- * inserted before the bad record stay in the list; the caller releases it. */
+ * inserted before the bad record stay in the list; the caller releases it.
+ * The list takes ownership of every role read. */
 int build_role_list_from_msg2(const void *msg, uint32_t length, role_list_t *list,
                               uint32_t flags);
+/* As build_role_list_from_msg2 with no flags; the list owns the roles read. */
 int build_role_list_from_msg(const void *msg, uint32_t length, role_list_t *list);
 
 /* ======================================================================================
@@ -171,20 +188,24 @@ uint32_t get_comp_group_entry_msg_size(const struct comp_group_entry *entry);
 uint32_t get_comp_group_list_msg_size(const struct comp_group_list *list);
 /* Writes one record (last = 1 when the entry ends its list); returns its length. */
 uint32_t copy_comp_group_entry_to_msg(void *record, const struct comp_group_entry *entry);
-/* A one-record message (its record marked last) in a new buffer; null entry: 0, nothing. */
+/* A one-record message (its record marked last) in a new buffer; null entry: 0, nothing.
+ * Caller owns *msg: free(). */
 int convert_comp_group_entry_to_msg(const struct comp_group_entry *entry, uint8_t **msg,
                                     uint32_t *size);
-/* Null list: 0, nothing written. A null *msg makes it allocate exactly *size bytes. */
+/* Null list: 0, nothing written. A null *msg makes it allocate exactly *size bytes.
+ * Caller owns a buffer so allocated: free(). */
 int convert_comp_group_list_to_msg(const struct comp_group_list *list, uint8_t **msg,
                                    uint32_t *size);
 /* A non-null record starts a walk and is returned; null moves the one process-wide walk on
  * and returns the next record, or null after the last. Trusts the records it walks. */
 const void *get_next_comp_group_msg_entry(const void *record);
-/* Reads one record of at least 44 + 33 x count bytes; null for a null record. */
+/* Reads one record of at least 44 + 33 x count bytes; null for a null record.
+ * Caller owns the new entry: free() its names, then the entry. */
 struct comp_group_entry *get_new_comp_group_entry_from_msg(const void *record);
 /* Adds each record of msg[0, length) at the list's head; a record reaching past length
  * ends the walk unread. Null msg or list, or length below 1: 0, nothing changes. On an
- * allocation failure the whole list is released and -1 returned. */
+ * allocation failure the whole list is released and -1 returned.
+ * The list takes ownership of the entries read. */
 int build_comp_group_list_from_msg(const void *msg, int32_t length, struct comp_group_list *list);
 
 /* ======================================================================================
@@ -193,13 +214,18 @@ int build_comp_group_list_from_msg(const void *msg, int32_t length, struct comp_
 uint32_t get_locale_entry_msg_size(const struct locale_entry *entry);
 uint32_t get_locale_list_msg_size(const struct locale_list *list);
 int copy_locale_entry_to_msg_wrapper(void *record, const struct locale_entry *entry);
-/* *size = 65; a null *msg makes it allocate 65 bytes, otherwise it writes into *msg. */
+/* *size = 65; a null *msg makes it allocate 65 bytes, otherwise it writes into *msg.
+ * Caller owns a buffer so allocated: free(). */
 int convert_locale_entry_to_msg(const struct locale_entry *entry, uint8_t **msg, uint32_t *size);
-/* An empty list: *msg null, *size 0, result 0. Writes its progress lines on stderr. */
+/* An empty list: *msg null, *size 0, result 0. Writes its progress lines on stderr.
+ * Otherwise *msg gets a new buffer (whatever it held) that the caller owns: free(). */
 int convert_locale_list_to_msg(const struct locale_list *list, uint8_t **msg, uint32_t *size);
+/* A new entry from the record, or null; caller owns it: cleanup_locale_entry. */
 struct locale_entry *convert_msg_to_locale_entry(const void *record);
-/* Inserts one entry per whole 65-byte record of msg[0, length) at the list's head. */
+/* Inserts one entry per whole 65-byte record of msg[0, length) at the list's head.
+ * The list takes ownership of the entries read. */
 int build_locale_list_from_msg(const void *msg, uint32_t length, struct locale_list *list);
+/* One entry's record, or the whole list, as the two writers above; caller owns a new *msg: free(). */
 int get_msg_from_locale_list(const char *locale_name, const struct locale_list *list,
                              uint8_t **msg, uint32_t *size);
 

@@ -45,17 +45,21 @@ uint8_t role_get_if_index_type(const role_intf_range_entry_t *entry);
 int role_validate_role_intf_range(const role_intf_range_entry_t *entry);
 /* Joins ranges that touch (successor of one's last is the next one's first); 0. */
 int role_intf_range_entry_compact(role_intf_range_entry_t *entry);
-/* a = a minus b; 0, or -1 when the result cannot be allocated (a unchanged). */
+/* a = a minus b; 0, or -1 when the result cannot be allocated (a unchanged).
+ * May replace *a by a new entry, freeing the old one; b stays the caller's. */
 int role_intf_range_entry_subtract(role_intf_range_entry_t **a, role_intf_range_entry_t *b);
-/* a = a and b; 0 or -1 likewise. */
+/* a = a and b; 0 or -1 likewise.
+ * May replace *a by a new entry, freeing the old one; b stays the caller's. */
 int role_intf_range_entry_intersect(role_intf_range_entry_t **a, role_intf_range_entry_t *b);
-/* a = a or b (a copy of b when a is null); 0 or -1 likewise. */
+/* a = a or b (a copy of b when a is null); 0 or -1 likewise.
+ * May replace *a by a new entry, freeing the old one; b stays the caller's. */
 int role_intf_range_entry_union(role_intf_range_entry_t **a, role_intf_range_entry_t *b);
 /* 1 if each pair of a lies inside a single pair of b, else 0 (0 when b is null). */
 int role_is_intf_range_entry_subset(const role_intf_range_entry_t *a,
                                     const role_intf_range_entry_t *b);
 
-/* The entry-level operation applied to the list's slot of the entry's type; 0. */
+/* The entry-level operation applied to the list's slot of the entry's type; 0.
+ * The list's slot may get a new entry (the list owns it, the old one is freed); entry stays the caller's. */
 int role_intf_range_subtract(role_intf_list_t *list, role_intf_range_entry_t *entry);
 int role_intf_range_intersect(role_intf_list_t *list, role_intf_range_entry_t *entry);
 int role_intf_range_union(role_intf_list_t *list, role_intf_range_entry_t *entry);
@@ -63,31 +67,36 @@ int role_intf_range_union(role_intf_list_t *list, role_intf_range_entry_t *entry
  * or of a type outside the slots, counts as a subset. */
 int role_is_intf_range_subset(const role_intf_range_entry_t *entry, const role_intf_list_t *list);
 
-/* Each non-null slot of src applied to dst; 0. src's entries may be compacted in place. */
+/* Each non-null slot of src applied to dst; 0. src's entries may be compacted in place.
+ * dst's slots may get new entries that dst owns (old ones freed); src keeps its own. */
 int role_intf_list_subtract(role_intf_list_t *dst, role_intf_list_t *src);
 int role_intf_list_intersect(role_intf_list_t *dst, role_intf_list_t *src);
 int role_intf_list_union(role_intf_list_t *dst, role_intf_list_t *src);
 /* 1 if every entry of a lies inside b (a list without entries is a subset of any), else 0. */
 int role_is_intf_list_subset(const role_intf_list_t *a, const role_intf_list_t *b);
 
-/* A new entry holding the record's count pairs (the caller owns it), or null. */
+/* A new entry holding the record's count pairs (the caller owns it), or null.
+ * Release it with free(). */
 role_intf_range_entry_t *convert_intf_range_to_role_intf_range(const role_intf_range_entry_t *range);
 
 /* ---- VRF list set operations ---- */
 
 /* A new zero-filled array of the smallest multiple of 16 entries above a + b, or null; the
- * size is written to *capacity even when the allocation fails. */
+ * size is written to *capacity even when the allocation fails.
+ * Caller owns the array: free(), or hand it to a VRF list. */
 role_vrf_entry_t *get_new_vrf_list_entry_combined(int32_t a, int32_t b, uint32_t *capacity);
 /* Index of the first filled entry (below count) with that name, or -1. */
 int32_t find_vrf_entry(const role_vrf_list_t *list, const char *name);
 /* Sets the named entry in use, appending it at count when absent; 0, or -1 when the array
- * cannot grow or the name is empty. */
+ * cannot grow or the name is empty.
+ * A full array is replaced by a larger one that the list owns; the old one is freed. */
 int insert_new_vrf_entry(role_vrf_list_t *list, const char *name);
 /* Inserts the name; 0, or -1 when the insertion failed. */
 int role_vrf_entry_union(role_vrf_list_t *list, const char *name);
 /* Clears the named entry's in_use; count and the name stay; 0. */
 int role_vrf_entry_subtract(role_vrf_list_t *list, const char *name);
-/* Inserts every in-use name of src into dst; 0. */
+/* Inserts every in-use name of src into dst; 0.
+ * dst's array may be replaced by a larger one, as by insert_new_vrf_entry. */
 int role_vrf_list_union(role_vrf_list_t *dst, const role_vrf_list_t *src);
 /* 1 if every VRF in use in a is in use in b, else 0. */
 int role_is_vrf_list_subset(const role_vrf_list_t *a, const role_vrf_list_t *b);

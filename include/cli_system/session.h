@@ -36,13 +36,16 @@ CLI_VISIBILITY_PUSH
  * user may be null; g_cli_role_username, when set and non-empty, takes precedence. */
 void ush_init_user_role_info(uint32_t handle, const char *user);
 
-/* Settles the user and builds user_role_list from the daemon's role list. 0 or -1. */
+/* Settles the user and builds user_role_list from the daemon's role list. 0 or -1.
+ * The library owns user_role_list; the roles it held before are freed. */
 int ush_init_user_roles(uint32_t handle, const char *user);
 
-/* Fetches the feature groups from the daemon and builds cli_comp_group_list. 0 or -1. */
+/* Fetches the feature groups from the daemon and builds cli_comp_group_list. 0 or -1.
+ * The library owns the list; the groups it held before are freed. */
 int ush_init_comp_grp_list(uint32_t handle);
 
-/* Empties user_role_list. Returns 0. */
+/* Empties user_role_list. Returns 0.
+ * Frees every role it held. */
 int ush_cleanup_user_role_list(void);
 
 /* ---- privilege levels ---- */
@@ -65,7 +68,8 @@ int ush_init_eem_user_role(void);
  * takes effect on a later ush_init_user_role_info. */
 void ush_set_eem_role(const char *user);
 
-/* The session's user name (effective_user). */
+/* The session's user name (effective_user).
+ * Points at the library's own buffer: not to be freed. */
 char *ush_get_username(void);
 
 /* Publishes the user's standing: g_cli_am_i_admin, YRPYTHONROLES and USH_ROLES. */

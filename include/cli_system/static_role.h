@@ -73,12 +73,15 @@ int cli_permission_config_session(void);
 int cli_permission_config_ppm(void);
 /* Gives user_static_role_bitmask the network-admin role bits, keeping its CLI type byte. */
 void set_cli_admin_user(void);
-/* Points cli_role_list at the list. */
+/* Points cli_role_list at the list.
+ * The list stays the caller's: the library only refers to it. */
 void init_cli_role_list(role_list_t *list);
-/* Empties the list that cli_role_list points at, if any. */
+/* Empties the list that cli_role_list points at, if any.
+ * Frees its roles (cleanup_role_list); the list record stays the caller's. */
 void cleanup_cli_role_list(void);
 /* Copies at most 19 characters of text into cli_type_descr (null: empty). */
 void set_cli_quela_cli_type_descr(const char *text);
+/* The library's own cli_type_descr buffer: not to be freed. */
 char *get_cli_quela_cli_type_descr(void);
 
 /* ---- mode-dependent check ---- */

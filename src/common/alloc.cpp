@@ -1,8 +1,11 @@
-// The allocation funnel and its test switch.
+// The allocation funnel. Built with CLI_TESTING (the static testing library only) it also
+// holds the test switch of alloc_testing.hpp; the shared library has no way to make an
+// allocation fail on purpose.
 #include "common/alloc.hpp"
 
 #include <cstdlib>
 
+#ifdef CLI_TESTING
 #include "common/alloc_testing.hpp"
 
 namespace {
@@ -24,6 +27,30 @@ bool next_fails() noexcept
 }
 }  // namespace
 
+extern "C" {
+void cli_alloc_fail_at(uint64_t n, int every_after)
+{
+    g_requests = 0;
+    g_failures = 0;
+    g_fail_at = n;
+    g_fail_after = every_after != 0;
+}
+void cli_alloc_reset(void)
+{
+    g_requests = 0;
+    g_failures = 0;
+    g_fail_at = 0;
+    g_fail_after = false;
+}
+uint64_t cli_alloc_count(void) { return g_requests; }
+uint64_t cli_alloc_failures(void) { return g_failures; }
+}
+#else
+namespace {
+constexpr bool next_fails() noexcept { return false; }
+}  // namespace
+#endif
+
 namespace cli {
 
 void *mem_calloc(size_t count, size_t size) noexcept
@@ -44,22 +71,3 @@ void *mem_realloc(void *ptr, size_t size) noexcept
 void mem_free(void *ptr) noexcept { std::free(ptr); }
 
 }  // namespace cli
-
-extern "C" {
-void cli_alloc_fail_at(uint64_t n, int every_after)
-{
-    g_requests = 0;
-    g_failures = 0;
-    g_fail_at = n;
-    g_fail_after = every_after != 0;
-}
-void cli_alloc_reset(void)
-{
-    g_requests = 0;
-    g_failures = 0;
-    g_fail_at = 0;
-    g_fail_after = false;
-}
-uint64_t cli_alloc_count(void) { return g_requests; }
-uint64_t cli_alloc_failures(void) { return g_failures; }
-}

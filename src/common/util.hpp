@@ -7,4 +7,6 @@
 #include "common/text.hpp"
 
 // Marks an internal function that the project's own tests reach; never in a public header.
-#define CLI_INTERNAL_EXPORT __attribute__((visibility("default")))
+// The tests link the static testing library, where every internal function is reachable;
+// the shared library exports only the public headers' names, so the mark adds nothing.
+#define CLI_INTERNAL_EXPORT

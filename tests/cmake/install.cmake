@@ -1,9 +1,12 @@
 # Install check and public-header checks.
 #
 # Included by tests/CMakeLists.txt, this file registers the tests; run with `cmake -P` it is
-# the install check itself: install the build into a scratch prefix, then build and run a
-# small C11 program against it twice, once through pkg-config and once through
-# find_package(cli_system CONFIG).
+# the install check itself: install the build into a scratch prefix, check that the
+# installed libraries export only the public headers' names, then build and run a small
+# C11 program against it twice, once through pkg-config and once through
+# find_package(cli_system CONFIG). The program prints the library's run-time version, which
+# must be the installed headers' version. In a cross build the programs run through the
+# emulator.
 
 if(NOT CMAKE_SCRIPT_MODE_FILE)
   set(_cli_install_work ${CMAKE_CURRENT_BINARY_DIR}/install_check)
@@ -15,16 +18,22 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
       -DPROGRAM=${CMAKE_CURRENT_SOURCE_DIR}/install_check.c
       -DC_COMPILER=${CMAKE_C_COMPILER}
       -DSANITIZE=${CLI_SANITIZE}
+      "-DEMULATOR=${CLI_TEST_EMULATOR_LIST}"
+      -DPYTHON=${Python3_EXECUTABLE}
+      -DNM=${CMAKE_NM}
+      -DREADELF=${CMAKE_READELF}
+      -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+      "-DTOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}"
       -P ${CMAKE_CURRENT_LIST_FILE})
   set_tests_properties(install_check PROPERTIES TIMEOUT 300)
 
   # The umbrella header compiles on its own as C11 and as C++17, warnings as errors.
   add_test(NAME header_c11_check
     COMMAND ${CMAKE_C_COMPILER} -std=c11 -Wall -Wextra -Werror -fsyntax-only
-      -I${PROJECT_SOURCE_DIR}/include ${CMAKE_CURRENT_SOURCE_DIR}/header_check.c)
+      -I${PROJECT_SOURCE_DIR}/include -I${CLI_GENERATED_INCLUDE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/header_check.c)
   add_test(NAME header_cxx17_check
     COMMAND ${CMAKE_CXX_COMPILER} -std=c++17 -x c++ -Wall -Wextra -Werror -fsyntax-only
-      -I${PROJECT_SOURCE_DIR}/include ${CMAKE_CURRENT_SOURCE_DIR}/header_check.c)
+      -I${PROJECT_SOURCE_DIR}/include -I${CLI_GENERATED_INCLUDE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/header_check.c)
   return()
 endif()
 
@@ -42,9 +51,14 @@ function(expect_ok what output)
   if(NOT output MATCHES "install check: ok")
     message(FATAL_ERROR "${what}: unexpected output:\n${output}")
   endif()
+  if(NOT output MATCHES "library version ([0-9]+\\.[0-9]+\\.[0-9]+), headers ([0-9.]+) "
+     OR NOT CMAKE_MATCH_1 STREQUAL CMAKE_MATCH_2)
+    message(FATAL_ERROR "${what}: run-time version differs from the headers' version:\n${output}")
+  endif()
+  message(STATUS "${what}: ${output}")
 endfunction()
 
-foreach(var BUILD_DIR WORK_DIR LIBDIR PROGRAM C_COMPILER)
+foreach(var BUILD_DIR WORK_DIR LIBDIR PROGRAM C_COMPILER PYTHON NM READELF SOURCE_DIR)
   if(NOT ${var})
     message(FATAL_ERROR "install check: ${var} not given")
   endif()
@@ -59,7 +73,7 @@ set(san_flags "")
 if(SANITIZE)
   set(san_flags -fsanitize=address,undefined)
 endif()
-set(run_env ${CMAKE_COMMAND} -E env "LD_LIBRARY_PATH=${prefix}/${LIBDIR}")
+set(run_env ${CMAKE_COMMAND} -E env "LD_LIBRARY_PATH=${prefix}/${LIBDIR}" ${EMULATOR})
 
 run_step("cmake --install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 foreach(f include/cli_system.h ${LIBDIR}/libcli_system.so ${LIBDIR}/libcli_platform.so
@@ -68,6 +82,14 @@ foreach(f include/cli_system.h ${LIBDIR}/libcli_system.so ${LIBDIR}/libcli_platf
     message(FATAL_ERROR "install check: ${f} not installed under ${prefix}")
   endif()
 endforeach()
+
+# 0. The installed libraries export the public headers' names and nothing else.
+run_step("exported names of the installed libraries" ${PYTHON} ${SOURCE_DIR}/scripts/check_exports.py
+  --cc ${C_COMPILER} -I ${prefix}/include
+  --map system=${SOURCE_DIR}/src/cli_system.map --map platform=${SOURCE_DIR}/platform/cli_platform.map
+  --lib system=${prefix}/${LIBDIR}/libcli_system.so --lib platform=${prefix}/${LIBDIR}/libcli_platform.so
+  --nm ${NM} --readelf ${READELF})
+message(STATUS "${STEP_OUTPUT}")
 
 # 1. pkg-config
 find_program(PKG_CONFIG NAMES pkg-config pkgconf)
@@ -101,6 +123,7 @@ target_link_libraries(consumer PRIVATE cli_system::cli_system)
 string(REPLACE ";" " " san_string "${san_flags}")
 run_step("consumer configure" ${CMAKE_COMMAND} -S ${consumer} -B ${consumer}/build
   -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_C_COMPILER=${C_COMPILER} -DPROGRAM=${PROGRAM}
+  "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}"
   "-DCMAKE_C_FLAGS=${san_string}" "-DCMAKE_EXE_LINKER_FLAGS=${san_string}")
 run_step("consumer build" ${CMAKE_COMMAND} --build ${consumer}/build)
 run_step("program built with find_package" ${run_env} ${consumer}/build/consumer)

@@ -36,14 +36,14 @@ endif()
 if(TARGET cli-policy)
   set(run_expect ${CMAKE_CURRENT_SOURCE_DIR}/tool_data/run_expect.cmake)
   add_test(NAME tool_example_site_policy
-    COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:cli-policy>
+    COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:cli-policy> "-DEMULATOR=${CLI_TEST_EMULATOR_LIST}"
       "-DARGS=test;--config;${PROJECT_SOURCE_DIR}/examples/site.conf;${PROJECT_SOURCE_DIR}/examples/site.policy"
       -DEXPECT_EXIT=0
       "-DEXPECT_REGEX=ok +[^ ]*site.policy:8 +permit +alice: show ip bgp summary\n;policy: [1-9][0-9]* passed, 0 failed\n$"
       "-DREJECT_REGEX=FAIL"
       -P ${run_expect})
   add_test(NAME tool_wrong_expectation_fails
-    COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:cli-policy>
+    COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:cli-policy> "-DEMULATOR=${CLI_TEST_EMULATOR_LIST}"
       "-DARGS=test;--config;${PROJECT_SOURCE_DIR}/examples/site.conf;${CMAKE_CURRENT_SOURCE_DIR}/tool_data/wrong.policy"
       -DEXPECT_EXIT=1
       "-DEXPECT_REGEX=FAIL +[^ ]*wrong.policy:[0-9]+ +deny +carol: show running-config -- Permission denied for the role \\(expected permit\\)\n;policy: 2 passed, 1 failed\n$"

@@ -1,6 +1,6 @@
-# Runs TOOL with the list ARGS and checks its exit status (EXPECT_EXIT) and its standard
+# Runs TOOL (through the list EMULATOR, when given) with the list ARGS and checks its exit status (EXPECT_EXIT) and its standard
 # output: every regular expression of the list EXPECT_REGEX must match, REJECT_REGEX must not.
-execute_process(COMMAND ${TOOL} ${ARGS}
+execute_process(COMMAND ${EMULATOR} ${TOOL} ${ARGS}
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 message("${out}")
 if(err)
