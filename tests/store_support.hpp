@@ -26,9 +26,9 @@ inline std::string store_generation(const std::string &dir)
     std::ifstream in(dir + "/manifest", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     cli::store::layout::Manifest m;
-    std::string why;
-    EXPECT_TRUE(cli::store::layout::parse_manifest(text, m, why)) << why;
-    return m.generation;
+    cli::store::layout::Reason why;
+    EXPECT_TRUE(cli::store::layout::parse_manifest(text, m, why)) << why.view();
+    return std::string(m.generation.view());
 }
 
 // A role store directory of a test, removed at the end of the scope. Every change writes
