@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include "cli_system.h"
+#include "store_files.hpp"
 
 namespace {
 
@@ -87,11 +88,6 @@ std::string users_table()
         out += "\n";
     }
     return out;
-}
-
-void write_file(const std::string &path, const std::string &bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 long rss_kib(pid_t pid)
@@ -180,6 +176,10 @@ Run load(int sessions, int clients, const std::string &scratch)
         if (pid == 0)
             client(c, count, fd);
         ::close(fd);
+        if (pid < 0) {  // never waited for nor signalled: -1 would mean every child
+            run.ok = false;
+            continue;
+        }
         pids.push_back(pid);
     }
     for (pid_t pid : pids) {
@@ -221,11 +221,14 @@ int main(int argc, char **argv)
         return 2;
     const std::string scratch = tmpl;
     const std::string store = scratch + "/store", socket = scratch + "/roled.sock";
-    std::filesystem::create_directory(store);
-    const std::string roles = role_list_message();
-    write_file(store + "/roles.msg", roles);
-    write_file(store + "/groups.msg", groups_message());
-    write_file(store + "/users", users_table());
+    const std::string roles = role_list_message(), groups = groups_message(), users = users_table();
+    std::string error;
+    if (!policy::write_store_files(store, {{"roles.msg", roles}, {"groups.msg", groups}, {"users", users}}, {},
+                                   error)) {
+        std::fprintf(stderr, "cli_daemon_load: %s\n", error.c_str());
+        std::filesystem::remove_all(scratch);
+        return 2;
+    }
 
     std::fflush(nullptr);
     const pid_t daemon = ::fork();
@@ -235,6 +238,10 @@ int main(int argc, char **argv)
         ::execl(CLI_ROLED_BIN, CLI_ROLED_BIN, "--store", store.c_str(), "--socket", socket.c_str(), "--log-level",
                 "warning", static_cast<char *>(nullptr));
         ::_exit(127);
+    }
+    if (daemon < 0) {  // no daemon to signal: kill() of -1 would signal every process
+        std::filesystem::remove_all(scratch);
+        return 2;
     }
     for (int i = 0; i < 500 && !std::filesystem::exists(socket); ++i)
         std::this_thread::sleep_for(10ms);

@@ -11,7 +11,7 @@ namespace cli::roled {
 namespace {
 
 // The role-list message decodes whole, with the reader the session set-up uses.
-bool role_list_decodes(const std::string &msg) noexcept
+bool role_list_decodes(std::string_view msg) noexcept
 {
     if (msg.empty())
         return true;
@@ -24,7 +24,7 @@ bool role_list_decodes(const std::string &msg) noexcept
 
 // The feature-group message decodes whole: its reader stops quietly at a record that would
 // reach past the end, so the records read must also account for every byte.
-bool feature_groups_decode(const std::string &msg) noexcept
+bool feature_groups_decode(std::string_view msg) noexcept
 {
     if (msg.empty())
         return true;
@@ -63,8 +63,13 @@ std::shared_ptr<const ServedStore> ServedStore::load(const std::string &dir, uin
         error = "out of memory";
         return nullptr;
     }
+    store::Error why;
+    if (!store::load(dir.c_str(), store::kAll, s->files_, why)) {
+        error.assign(why.view());
+        return nullptr;
+    }
     try {
-        if (!store::load(dir.c_str(), store::kAll, s->files_, error) || !s->verify(error))
+        if (!s->verify(error))
             return nullptr;
     } catch (const std::bad_alloc &) {
         error = "out of memory while loading " + dir;
@@ -80,15 +85,15 @@ bool ServedStore::verify(std::string &error)
         error = "a message of the store is larger than the protocol carries";
         return false;
     }
-    if (!role_list_decodes(files_.roles)) {
+    if (!role_list_decodes(files_.roles.view())) {
         error = "roles.msg does not decode as a role list";
         return false;
     }
-    if (!feature_groups_decode(files_.groups)) {
+    if (!feature_groups_decode(files_.groups.view())) {
         error = "groups.msg does not decode as a feature-group list";
         return false;
     }
-    std::string_view table = files_.users;
+    std::string_view table = files_.users.view();
     for (size_t number = 1; !table.empty(); ++number) {
         const size_t end = table.find('\n');
         const std::string_view line = table.substr(0, end);

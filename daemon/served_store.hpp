@@ -1,6 +1,7 @@
-// The store as the daemon serves it: loaded whole through the store reader, every part
-// verified (both messages decoded by the library's own readers, every line of the user
-// table read), and the user table indexed by name. A ServedStore never changes once
+// The store as the daemon serves it: loaded whole through the store reader, which checks the
+// store as the client does (manifest, sizes, SHA-256, owners and modes, no links), then
+// verified further (both messages decoded by the library's own readers, every line of the
+// user table read as the client reads it), and the user table indexed by name. A ServedStore never changes once
 // loaded; a reload builds a new one and swaps it in, and answers being written keep the
 // one they began with alive.
 #pragma once
@@ -21,8 +22,8 @@ public:
     // part of it fails.
     static std::shared_ptr<const ServedStore> load(const std::string &dir, uint64_t generation, std::string &error);
 
-    const std::string &role_list() const noexcept { return files_.roles; }
-    const std::string &feature_groups() const noexcept { return files_.groups; }
+    std::string_view role_list() const noexcept { return files_.roles.view(); }
+    std::string_view feature_groups() const noexcept { return files_.groups.view(); }
     bool has_user_table() const noexcept { return files_.has_users; }
     // Fills roles with the user's role names (none when the table has no line for the
     // user). -1 when the table's line cannot be read (never for a verified store).
@@ -35,7 +36,7 @@ private:
     ServedStore() = default;
     bool verify(std::string &error);
 
-    store::Snapshot files_;
+    store::Files files_;
     // Each user's line of the table (the first one, which counts), views into files_.users.
     std::unordered_map<std::string_view, std::string_view> lines_;
     uint64_t generation_ = 0;

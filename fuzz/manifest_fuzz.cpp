@@ -13,15 +13,16 @@ namespace layout = cli::store::layout;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::string body(reinterpret_cast<const char *>(data), size);
-    const std::string texts[] = {body, body + "end " + layout::sha256_hex(body.data(), body.size()) + "\n"};
+    const std::string sum(layout::sha256_digest(body.data(), body.size()).view());
+    const std::string texts[] = {body, body + "end " + sum + "\n"};
     for (const std::string &text : texts) {
         layout::Manifest m;
-        std::string why;
+        layout::Reason why;
         if (!layout::parse_manifest(text, m, why)) {
             check(!why.empty(), "a refusal without a reason");
             continue;
         }
-        check(layout::is_generation_name(m.generation), "generation name");
+        check(layout::is_generation_name(m.generation.view()), "generation name");
         for (size_t i = 0; i < layout::kFiles.size(); ++i)
             check(!m.files[i].listed || m.files[i].size <= layout::max_file_bytes(layout::kFiles[i]), "file size",
                   m.files[i].size, layout::max_file_bytes(layout::kFiles[i]));

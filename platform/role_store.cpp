@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "cli_system/platform.h"
 #include "cli_system/state.h"
@@ -16,53 +15,42 @@ namespace {
 
 // Reads the store's parts; a store that cannot be read is said on standard error, since
 // the calls themselves only answer -1.
-bool load_store(unsigned parts, cli::store::Snapshot &store)
+bool load_store(unsigned parts, cli::store::Files &store) noexcept
 {
-    std::string error;
+    cli::store::Error error;
     if (cli::store::load(cli::store::client_store_dir(), parts, store, error))
         return true;
     std::fprintf(stderr, "%s\n", error.c_str());
     return false;
 }
 
-// A copy of bytes in a block from malloc, which the caller releases with free().
-void *malloc_copy(const std::string &bytes) noexcept
-{
-    void *p = std::malloc(bytes.size());
-    if (p != nullptr)
-        std::memcpy(p, bytes.data(), bytes.size());
-    return p;
-}
-
-int role_info_get(uint32_t request, void **data, uint32_t *size)
+int role_info_get(uint32_t request, void **data, uint32_t *size) noexcept
 {
     if (request != USHD_REQUEST_ROLE_LIST && request != USHD_REQUEST_COMP_GROUPS)
         return -1;
     if (const char *daemon = cli::daemon_client::socket_path())
         return cli::daemon_client::fetch_message(daemon, request, data, size);
-    cli::store::Snapshot store;
+    cli::store::Files store;
     unsigned part = request == USHD_REQUEST_ROLE_LIST ? cli::store::kRoles : cli::store::kGroups;
     if (!load_store(part, store))
         return -1;
-    const std::string &bytes = request == USHD_REQUEST_ROLE_LIST ? store.roles : store.groups;
+    cli::store::Bytes &bytes = request == USHD_REQUEST_ROLE_LIST ? store.roles : store.groups;
     if (bytes.empty())
         return 0;
-    void *copy = malloc_copy(bytes);
-    if (copy == nullptr)
-        return -1;
+    // The block read is handed out as it is; the caller frees it.
     *size = static_cast<uint32_t>(bytes.size());
-    *data = copy;
+    *data = bytes.release();
     return 0;
 }
 
-int roles_for_user(const char *user, ush_role_names_t *roles)
+int roles_for_user(const char *user, ush_role_names_t *roles) noexcept
 {
     if (const char *daemon = cli::daemon_client::socket_path())
         return cli::daemon_client::fetch_user_roles(daemon, user, *roles);
-    cli::store::Snapshot store;
+    cli::store::Files store;
     if (!load_store(cli::store::kUsers, store) || !store.has_users)
         return -1;
-    return cli::store::find_user_roles(store.users, user, *roles);
+    return cli::store::find_user_roles(store.users.view(), user, *roles);
 }
 
 }  // namespace
@@ -78,14 +66,7 @@ int ushd_role_info_get(uint32_t handle, int a, uint32_t request, int b, void **d
         return -1;
     *data = nullptr;
     *size = 0;
-    try {
-        return role_info_get(request, data, size);
-    } catch (...) {  // out of memory while reading: nothing handed out
-        std::free(*data);
-        *data = nullptr;
-        *size = 0;
-        return -1;
-    }
+    return role_info_get(request, data, size);
 }
 
 int get_roles_for_user(uint32_t handle, const char *user, struct ush_role_names *roles)
@@ -96,12 +77,7 @@ int get_roles_for_user(uint32_t handle, const char *user, struct ush_role_names 
     std::memset(roles, 0, sizeof *roles);
     if (user == nullptr || user[0] == '\0')
         return -1;
-    try {
-        return roles_for_user(user, roles);
-    } catch (...) {
-        std::memset(roles, 0, sizeof *roles);
-        return -1;
-    }
+    return roles_for_user(user, roles);
 }
 
 }  // extern "C"

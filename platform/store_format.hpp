@@ -24,7 +24,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <string>
 #include <string_view>
 
 #include <openssl/sha.h>
@@ -32,12 +31,15 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "bounded_text.hpp"
+
 namespace cli::store::layout {
 
 constexpr std::string_view kManifest = "manifest";
 constexpr std::string_view kMagicLine = "cli-role-store 1";
 constexpr std::string_view kGenerationPrefix = "gen-";
 constexpr size_t kGenerationHexDigits = 16;
+constexpr size_t kGenerationNameBytes = kGenerationPrefix.size() + kGenerationHexDigits;
 constexpr std::string_view kTempPrefix = ".tmp-";
 constexpr std::string_view kRolesFile = "roles.msg";
 constexpr std::string_view kGroupsFile = "groups.msg";
@@ -48,6 +50,9 @@ constexpr size_t kMaxManifestBytes = 4096;
 constexpr size_t kMaxMessageBytes = 64u << 20;  // roles.msg, groups.msg
 constexpr size_t kMaxUsersBytes = 16u << 20;
 constexpr size_t kDigestHexDigits = 2 * SHA256_DIGEST_LENGTH;
+
+using GenerationName = BoundedText<kGenerationNameBytes>;
+using Digest = BoundedText<kDigestHexDigits>;  // a SHA-256 as lowercase hex
 
 // Modes of what a compile creates: the owner writes, the store's group reads, others nothing.
 constexpr mode_t kDirMode = 0750;
@@ -94,9 +99,8 @@ inline bool is_lower_hex(std::string_view s) noexcept
 // "gen-" and 16 lowercase hex digits: never a path, never "." or "..".
 inline bool is_generation_name(std::string_view name) noexcept
 {
-    return name.size() == kGenerationPrefix.size() + kGenerationHexDigits &&
-           name.substr(0, kGenerationPrefix.size()) == kGenerationPrefix &&
-           is_lower_hex(name.substr(kGenerationPrefix.size()));
+    return name.size() == kGenerationNameBytes && name.starts_with(kGenerationPrefix) &&
+           is_lower_hex(tail_from(name, kGenerationPrefix.size()));
 }
 
 inline size_t max_file_bytes(std::string_view name) noexcept
@@ -105,16 +109,18 @@ inline size_t max_file_bytes(std::string_view name) noexcept
 }
 
 // SHA-256 of the bytes as lowercase hex.
-inline std::string sha256_hex(const void *data, size_t size)
+inline Digest sha256_digest(const void *data, size_t size) noexcept
 {
     unsigned char digest[SHA256_DIGEST_LENGTH];
     SHA256(static_cast<const unsigned char *>(data), size, digest);
     static constexpr char kHex[] = "0123456789abcdef";
-    std::string out(kDigestHexDigits, '0');
+    char hex[kDigestHexDigits];
     for (size_t i = 0; i < SHA256_DIGEST_LENGTH; ++i) {
-        out[2 * i] = kHex[digest[i] >> 4];
-        out[2 * i + 1] = kHex[digest[i] & 0xF];
+        hex[2 * i] = kHex[digest[i] >> 4];
+        hex[2 * i + 1] = kHex[digest[i] & 0xF];
     }
+    Digest out;
+    out.assign(std::string_view(hex, sizeof hex));
     return out;
 }
 
@@ -127,7 +133,7 @@ inline bool trusted(const struct stat &st, uid_t euid) noexcept
 
 // Why an untrusted one is not trusted: "owned by uid 65534, not by root or uid 0", or
 // "mode 0775 lets group or others write".
-inline std::string describe_trust_problem(const struct stat &st, uid_t euid)
+inline BoundedText<96> describe_trust_problem(const struct stat &st, uid_t euid) noexcept
 {
     char buf[96];
     if (st.st_uid != 0 && st.st_uid != euid)
@@ -136,7 +142,9 @@ inline std::string describe_trust_problem(const struct stat &st, uid_t euid)
     else
         std::snprintf(buf, sizeof buf, "mode %04o lets group or others write",
                       static_cast<unsigned>(st.st_mode & 07777));
-    return buf;
+    BoundedText<96> out;
+    out.assign(std::string_view(buf));
+    return out;
 }
 
 }  // namespace cli::store::layout

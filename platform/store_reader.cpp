@@ -1,5 +1,6 @@
 // Reads a role store directory whole and checks it (see store_reader.hpp, and
-// store_format.hpp for the layout).
+// store_format.hpp for the layout). Nothing here throws: the files go into blocks from
+// malloc, every path and reason into fixed text.
 #include "store_reader.hpp"
 
 #include <cerrno>
@@ -19,7 +20,7 @@ namespace {
 
 constexpr size_t kMaxRoleNameChars = USH_ROLE_NAME_SIZE - 1;
 
-// Owns a heap block from malloc; released unless handed out.
+// A block from malloc that a file is read into; freed unless handed on.
 class Block {
 public:
     Block() = default;
@@ -39,12 +40,13 @@ public:
     char *data() noexcept { return data_; }
     size_t capacity() const noexcept { return capacity_; }
     size_t size = 0;
-    char *release() noexcept
+    // Moves what was read into out; the block is empty afterwards.
+    void hand_to(cli::store::Bytes &out) noexcept
     {
-        char *p = data_;
+        out.adopt(data_, size);
         data_ = nullptr;
         capacity_ = 0;
-        return p;
+        size = 0;
     }
 
 private:
@@ -109,7 +111,7 @@ std::string_view next_field(std::string_view &line) noexcept
     size_t n = 0;
     while (n < line.size() && !is_blank(line[n]))
         ++n;
-    std::string_view field = line.substr(0, n);
+    const std::string_view field = cli::head(line, n);
     line.remove_prefix(n);
     return field;
 }
@@ -170,8 +172,8 @@ namespace cli::store {
 int find_user_roles(std::string_view table, std::string_view user, ush_role_names_t &roles) noexcept
 {
     while (!table.empty()) {
-        size_t end = table.find('\n');
-        std::string_view line = table.substr(0, end);
+        const size_t end = table.find('\n');
+        std::string_view line = cli::head(table, end);
         table.remove_prefix(end == std::string_view::npos ? table.size() : end + 1);
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
@@ -193,11 +195,16 @@ const char *client_store_dir() noexcept
 namespace {
 
 namespace layout = cli::store::layout;
+using cli::store::Bytes;
+using cli::store::Error;
 
 // The parts of a load are bits in the order of the layout's files.
 static_assert(cli::store::kRoles == 1u << 0 && cli::store::kGroups == 1u << 1 && cli::store::kUsers == 1u << 2);
 static_assert(layout::kFiles[0] == layout::kRolesFile && layout::kFiles[1] == layout::kGroupsFile &&
               layout::kFiles[2] == layout::kUsersFile);
+
+// The names of the layout come from string literals: each is followed by its NUL.
+const char *c_name(std::string_view literal) noexcept { return literal.data(); }
 
 // A directory opened for reading, without following a symbolic link in its last component
 // when nofollow is set.
@@ -206,44 +213,66 @@ int open_dir(int at, const char *path, bool nofollow) noexcept
     return ::openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (nofollow ? O_NOFOLLOW : 0));
 }
 
-bool fail(std::string &error, std::string message)
+// A path below the store directory as messages name it: dir, dir/name or dir/gen/name.
+struct Where {
+    std::string_view dir;
+    std::string_view below = {};
+    std::string_view file = {};
+};
+
+// Puts "<what><path><after>" into error.
+void say(Error &error, std::string_view what, const Where &where, std::string_view after = {}) noexcept
 {
-    error = std::move(message);
+    error.assign({what, where.dir});
+    for (std::string_view part : {where.below, where.file}) {
+        if (!part.empty()) {
+            error.append("/");
+            error.append(part);
+        }
+    }
+    error.append(after);
+}
+
+bool fail(Error &error, std::initializer_list<std::string_view> message) noexcept
+{
+    error.assign(message);
     return false;
 }
 
-std::string refused(const std::string &path, const struct stat &st)
+void refused(Error &error, const Where &where, const struct stat &st) noexcept
 {
-    return "role store refused: " + path + " (" + layout::describe_trust_problem(st, ::geteuid()) + ")";
+    say(error, "role store refused: ", where, " (");
+    error.append(layout::describe_trust_problem(st, ::geteuid()).view());
+    error.append(")");
 }
 
 // The message for a file of the store that could not be read.
-std::string read_failure(ReadResult r, const std::string &path, const struct stat &st)
+void read_failure(Error &error, ReadResult r, const Where &where, const struct stat &st) noexcept
 {
     switch (r) {
     case ReadResult::Missing:
-        return "role store file missing: " + path;
+        return say(error, "role store file missing: ", where);
     case ReadResult::Symlink:
-        return "role store refused: " + path + " (a symbolic link)";
+        return say(error, "role store refused: ", where, " (a symbolic link)");
     case ReadResult::Untrusted:
-        return refused(path, st);
+        return refused(error, where, st);
     case ReadResult::TooLarge:
-        return "role store file too large: " + path;
+        return say(error, "role store file too large: ", where);
     case ReadResult::Ok:
     case ReadResult::NotRegular:
     case ReadResult::Failed:
         break;
     }
-    return "role store file unreadable: " + path;
+    say(error, "role store file unreadable: ", where);
 }
 
 // Whether a store without a manifest still holds one of the store's files (a store written
 // some other way, or left behind): such a store is refused rather than read unchecked.
-bool has_unlisted_files(int dirfd)
+bool has_unlisted_files(int dirfd) noexcept
 {
     struct stat st;
     for (std::string_view name : layout::kFiles)
-        if (::fstatat(dirfd, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+        if (::fstatat(dirfd, c_name(name), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
             return true;
     return false;
 }
@@ -253,73 +282,77 @@ enum class Attempt { Done, Failed, Switched };
 // One reading of the store open at dirfd (named dir in messages). Switched, with the reason
 // in error, when something the manifest names is missing: a compile may have replaced the
 // store meanwhile, and then another try reads the new one.
-Attempt load_once(int dirfd, const std::string &dir, unsigned parts, cli::store::Snapshot &out, std::string &error)
+Attempt load_once(int dirfd, std::string_view dir, unsigned parts, cli::store::Files &out, Error &error) noexcept
 {
     Block block;
     struct stat st{};
-    const std::string manifest_path = dir + "/" + std::string(layout::kManifest);
-    ReadResult r = read_file(dirfd, layout::kManifest.data(), layout::kMaxManifestBytes, block, st);
+    const Where manifest_path{dir, layout::kManifest};
+    ReadResult r = read_file(dirfd, c_name(layout::kManifest), layout::kMaxManifestBytes, block, st);
     if (r == ReadResult::Missing) {
         if (has_unlisted_files(dirfd)) {
-            fail(error, "role store refused: " + dir + " has no manifest (write the store with cli-policy compile)");
+            say(error, "role store refused: ", {dir}, " has no manifest (write the store with cli-policy compile)");
             return Attempt::Failed;
         }
         return Attempt::Done;  // an empty store holds nothing
     }
     if (r != ReadResult::Ok) {
-        fail(error, read_failure(r, manifest_path, st));
+        read_failure(error, r, manifest_path, st);
         return Attempt::Failed;
     }
     layout::Manifest manifest;
-    std::string why;
+    layout::Reason why;
     if (!layout::parse_manifest(std::string_view(block.data(), block.size), manifest, why)) {
-        fail(error, "role store manifest corrupt: " + manifest_path + " (" + why + ")");
+        say(error, "role store manifest corrupt: ", manifest_path, " (");
+        error.append(why.view());
+        error.append(")");
         return Attempt::Failed;
     }
     out.generation = manifest.generation;
-    const std::string gen_path = dir + "/" + manifest.generation;
+    const Where gen_path{dir, manifest.generation.view()};
     Fd gen(open_dir(dirfd, manifest.generation.c_str(), true));
     if (gen.get() < 0) {
         if (errno == ENOENT) {
-            fail(error, "role store generation missing: " + gen_path);
+            say(error, "role store generation missing: ", gen_path);
             return Attempt::Switched;
         }
         // O_DIRECTORY tells a link as "not a directory": look at the name itself.
         const bool link = ::fstatat(dirfd, manifest.generation.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                           S_ISLNK(st.st_mode);
-        fail(error, link ? "role store refused: " + gen_path + " (a symbolic link)"
-                         : "role store generation unreadable: " + gen_path);
+        if (link)
+            say(error, "role store refused: ", gen_path, " (a symbolic link)");
+        else
+            say(error, "role store generation unreadable: ", gen_path);
         return Attempt::Failed;
     }
     if (::fstat(gen.get(), &st) != 0 || !layout::trusted(st, ::geteuid())) {
-        fail(error, refused(gen_path, st));
+        refused(error, gen_path, st);
         return Attempt::Failed;
     }
-    std::string *targets[] = {&out.roles, &out.groups, &out.users};
+    Bytes *targets[] = {&out.roles, &out.groups, &out.users};
     for (size_t i = 0; i < layout::kFiles.size(); ++i) {
         const layout::ManifestEntry &entry = manifest.files[i];
         if ((parts & (1u << i)) == 0 || !entry.listed)
             continue;
-        const std::string name(layout::kFiles[i]);
-        const std::string path = gen_path + "/" + name;
-        r = read_file(gen.get(), name.c_str(), static_cast<size_t>(entry.size), block, st);
+        const std::string_view name = layout::kFiles[i];
+        const Where path{dir, manifest.generation.view(), name};
+        r = read_file(gen.get(), c_name(name), static_cast<size_t>(entry.size), block, st);
         if (r == ReadResult::Missing) {
-            fail(error, read_failure(r, path, st));
+            read_failure(error, r, path, st);
             return Attempt::Switched;
         }
         if (r == ReadResult::TooLarge || (r == ReadResult::Ok && block.size != entry.size)) {
-            fail(error, "role store file does not match the manifest: " + path + " (size differs)");
+            say(error, "role store file does not match the manifest: ", path, " (size differs)");
             return Attempt::Failed;
         }
         if (r != ReadResult::Ok) {
-            fail(error, read_failure(r, path, st));
+            read_failure(error, r, path, st);
             return Attempt::Failed;
         }
-        if (layout::sha256_hex(block.data(), block.size) != entry.digest) {
-            fail(error, "role store file does not match the manifest: " + path + " (SHA-256 differs)");
+        if (layout::sha256_digest(block.data(), block.size).view() != entry.digest.view()) {
+            say(error, "role store file does not match the manifest: ", path, " (SHA-256 differs)");
             return Attempt::Failed;
         }
-        targets[i]->assign(block.data(), block.size);
+        block.hand_to(*targets[i]);
         if (i == layout::file_index(layout::kUsersFile))
             out.has_users = true;
     }
@@ -328,45 +361,49 @@ Attempt load_once(int dirfd, const std::string &dir, unsigned parts, cli::store:
 
 }  // namespace
 
-bool load(const char *dir, unsigned parts, Snapshot &out, std::string &error)
+bool load(const char *dir, unsigned parts, Files &out, Error &error) noexcept
 {
-    out = Snapshot{};
+    out = Files{};
+    error.clear();
     if (dir == nullptr)
-        return fail(error, "role store missing: (null)");
+        return fail(error, {"role store missing: (null)"});
     // The store's own path may be a symbolic link an administrator made; what is below it
     // is opened relative to it and never through one.
     Fd fd(open_dir(AT_FDCWD, dir, false));
     if (fd.get() < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
-            return fail(error, std::string("role store missing: ") + dir);
-        return fail(error, std::string("role store unreadable: ") + dir + ": " + std::strerror(errno));
+            return fail(error, {"role store missing: ", dir});
+        return fail(error, {"role store unreadable: ", dir, ": ", std::strerror(errno)});
     }
     struct stat st;
     if (::fstat(fd.get(), &st) != 0)
-        return fail(error, std::string("role store unreadable: ") + dir + ": " + std::strerror(errno));
-    if (!layout::trusted(st, ::geteuid()))
-        return fail(error, refused(dir, st));
+        return fail(error, {"role store unreadable: ", dir, ": ", std::strerror(errno)});
+    if (!layout::trusted(st, ::geteuid())) {
+        refused(error, {dir}, st);
+        return false;
+    }
     // A compile that replaces the store between the manifest and the files read makes the
     // files go; the new manifest is then read again (a few times at most). When the manifest
     // still names the same generation, its file is missing indeed.
     constexpr int kAttempts = 4;
-    std::string last_generation;
+    layout::GenerationName last_generation;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        Snapshot s;
+        Files s;
         switch (load_once(fd.get(), dir, parts, s, error)) {
         case Attempt::Done:
             out = std::move(s);
+            error.clear();
             return true;
         case Attempt::Failed:
             return false;
         case Attempt::Switched:
-            if (attempt > 0 && s.generation == last_generation)
+            if (attempt > 0 && s.generation.view() == last_generation.view())
                 return false;
             last_generation = s.generation;
             break;
         }
     }
-    return fail(error, std::string("role store keeps changing while read: ") + dir);
+    return fail(error, {"role store keeps changing while read: ", dir});
 }
 
 }  // namespace cli::store

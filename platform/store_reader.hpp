@@ -1,25 +1,88 @@
 // Reading a role store directory whole: the role-list message, the feature-group message and
 // the user table of one consistent store, checked before any of it is handed out. The role
 // daemon client (when no daemon is configured) and the role daemon itself both read through
-// here, so the two see a store the same way.
+// here, so the two see a store the same way. Nothing here throws or allocates through
+// operator new: the files are read into blocks from malloc, the reasons into fixed text.
+// (The tools read through the std::string adapter in tools/store_snapshot.hpp.)
 #pragma once
 
-#include <string>
+#include <cstdlib>
 #include <string_view>
 
+#include "bounded_text.hpp"
 #include "cli_system/state.h"
+#include "store_format.hpp"
 
 namespace cli::store {
 
+// The bytes of one file of the store in a block from malloc, freed with the holder unless
+// released. Empty holds no block.
+class Bytes {
+public:
+    Bytes() noexcept = default;
+    ~Bytes() { std::free(data_); }
+    Bytes(const Bytes &) = delete;
+    Bytes &operator=(const Bytes &) = delete;
+    Bytes(Bytes &&other) noexcept : data_(other.data_), size_(other.size_)
+    {
+        other.data_ = nullptr;
+        other.size_ = 0;
+    }
+    Bytes &operator=(Bytes &&other) noexcept
+    {
+        if (this != &other) {
+            std::free(data_);
+            data_ = other.data_;
+            size_ = other.size_;
+            other.data_ = nullptr;
+            other.size_ = 0;
+        }
+        return *this;
+    }
+
+    // Takes over data, a block from malloc holding size bytes (freed at once when size is 0).
+    void adopt(char *data, size_t size) noexcept
+    {
+        std::free(data_);
+        if (size == 0) {
+            std::free(data);
+            data = nullptr;
+        }
+        data_ = data;
+        size_ = size;
+    }
+    // Hands the block to the caller, who frees it with free(); null when empty.
+    char *release() noexcept
+    {
+        char *p = data_;
+        data_ = nullptr;
+        size_ = 0;
+        return p;
+    }
+
+    const char *data() const noexcept { return data_; }
+    size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+    std::string_view view() const noexcept { return data_ == nullptr ? std::string_view() : std::string_view(data_, size_); }
+
+private:
+    char *data_ = nullptr;
+    size_t size_ = 0;
+};
+
 // One store as read: the bytes of each file (a file the store does not hold reads as
 // empty), all of one generation.
-struct Snapshot {
-    std::string roles;   // role-list message (request 0x2003)
-    std::string groups;  // feature-group message (request 0x2004)
-    std::string users;   // the user table text
+struct Files {
+    Bytes roles;   // role-list message (request 0x2003)
+    Bytes groups;  // feature-group message (request 0x2004)
+    Bytes users;   // the user table text
     bool has_users = false;  // false when the store holds no user table
-    std::string generation;  // the generation read ("gen-..."), empty for an empty store
+    layout::GenerationName generation;  // the generation read ("gen-..."), empty for an empty store
 };
+
+// A one-line reason why a store was not read. Room for two paths and a manifest's word; a
+// longer reason is cut.
+using Error = BoundedText<3 * 4096>;
 
 // The store directory the client reads: CLI_ROLE_STORE (through secure_getenv) or the
 // default. Never null.
@@ -36,7 +99,7 @@ enum Part : unsigned { kRoles = 1u, kGroups = 2u, kUsers = 4u, kAll = 7u };
 // and without any store file is an empty store (nothing in it, no user table). On failure
 // returns false, leaves out empty and puts a one-line reason naming the directory or file
 // into error.
-bool load(const char *dir, unsigned parts, Snapshot &out, std::string &error);
+bool load(const char *dir, unsigned parts, Files &out, Error &error) noexcept;
 
 // Fills roles with the role names of user's line in a user table (a user without a line
 // has no roles). A name that cannot be handed out (over 64 characters, control bytes, past

@@ -45,6 +45,7 @@ TEST_F(DaemonFault, KilledWhileAnsweringClientsFailInTimeAndARestartServes)
     std::vector<pid_t> clients;
     for (int i = 0; i < 8; ++i) {
         const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0) << "fork failed";
         if (pid == 0) {
             // Exit status: 0 when every call came back in time and the last ones failed.
             const auto until = Clock::now() + 20s;
@@ -83,30 +84,41 @@ TEST_F(DaemonFault, KilledWhileAnsweringClientsFailInTimeAndARestartServes)
     EXPECT_EQ(user_roles("alice"), "0:netops,network-operator");
 }
 
+// The last line of the log that holds text.
+std::string last_line_with(const std::string &log, const std::string &text)
+{
+    const size_t at = log.rfind(text);
+    if (at == std::string::npos)
+        return {};
+    const size_t begin = log.rfind('\n', at);
+    const size_t end = log.find('\n', at);
+    const size_t from = begin == std::string::npos ? 0 : begin + 1;
+    return log.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
+// Every way a store can be broken, whether the store reader refuses it (damage on disk) or
+// the daemon's own check does (a well-formed store whose contents do not decode): the reload
+// fails with the reason, and the store loaded before goes on serving.
 TEST_F(DaemonFault, AReloadOfABrokenStoreKeepsTheOldOneServing)
 {
     const StoreFiles good = small_store();
     start(good);
     UseDaemon use(daemon_.socket());
-    struct Case {
-        const char *what;
-        std::function<void(const std::string &)> spoil;
-    };
-    const std::vector<Case> cases = {
-        {"role list of garbage", [](const std::string &d) { write_file(d + "/roles.msg", std::string(100, '\x7f')); }},
-        {"feature groups cut", [&](const std::string &d) { write_file(d + "/groups.msg", good.groups.substr(0, 50)); }},
-        {"bad user line", [](const std::string &d) { write_file(d + "/users", "alice " + std::string(80, 'r') + "\n"); }},
-        {"a directory for a file", [](const std::string &d) {
-             ::unlink((d + "/users").c_str());
-             ::mkdir((d + "/users").c_str(), 0755);
-         }},
-        {"no store at all", [](const std::string &d) { std::filesystem::remove_all(d); }},
-    };
-    for (const Case &c : cases) {
+    auto written = [](StoreFiles f) { return [f](const std::string &d) { f.write_to(d); }; };
+    StoreFiles garbage_roles = good, cut_groups = good;
+    garbage_roles.roles = std::string(100, '\x7f');
+    cut_groups.groups = good.groups.substr(0, 50);
+    std::vector<StoreDamage> cases = store_damages();
+    cases.push_back({"role list of garbage", written(garbage_roles), "roles.msg does not decode as a role list"});
+    cases.push_back({"feature groups cut", written(cut_groups), "groups.msg does not decode"});
+    for (const StoreDamage &c : cases) {
         std::filesystem::remove_all(daemon_.store());
         good.write_to(daemon_.store());
-        c.spoil(daemon_.store());
+        c.damage(daemon_.store());
         EXPECT_FALSE(daemon_.reload()) << c.what;
+        const std::string failure = last_line_with(daemon_.log(), "reload failed");
+        EXPECT_NE(failure.find("error: reload failed, still serving generation 1: "), std::string::npos) << c.what;
+        EXPECT_NE(failure.find(c.reason), std::string::npos) << c.what << ": " << failure;
         EXPECT_EQ(fetch(USHD_REQUEST_ROLE_LIST).bytes, good.roles) << c.what;
         EXPECT_EQ(fetch(USHD_REQUEST_COMP_GROUPS).bytes, good.groups) << c.what;
         EXPECT_EQ(user_roles("alice"), "0:netops,network-operator") << c.what;
@@ -136,9 +148,8 @@ TEST_F(DaemonFault, AnAnswerInFlightFinishesOnTheStoreItBeganWith)
     std::string got = recv_raw(reader, 1000);
     ASSERT_EQ(got.size(), 1000u);
 
-    std::filesystem::remove_all(daemon_.store());
     const StoreFiles new_store = small_store("show new");
-    new_store.write_to(daemon_.store());
+    new_store.write_to(daemon_.store());  // a new generation beside the one being sent
     ASSERT_TRUE(daemon_.reload()) << daemon_.log();
     UseDaemon use(daemon_.socket());
     EXPECT_EQ(fetch(USHD_REQUEST_ROLE_LIST).bytes, new_store.roles);  // new requests: new store
@@ -235,10 +246,13 @@ TEST_F(DaemonFault, ATakenSocketPathOrABadStoreStopsTheStart)
     EXPECT_EQ(read_file(daemon_.socket()), "not a socket");  // left alone
     ::unlink(daemon_.socket().c_str());
 
-    write_file(daemon_.store() + "/roles.msg", "garbage");
+    flip_byte(in_generation(daemon_.store(), "roles.msg"), 10);
     EXPECT_FALSE(daemon_.start());
     EXPECT_EQ(daemon_.wait(), 1);
-    EXPECT_NE(daemon_.log().find("error: cannot serve"), std::string::npos) << daemon_.log();
+    EXPECT_NE(daemon_.log().find("error: cannot serve " + daemon_.store() +
+                                 ": role store file does not match the manifest"),
+              std::string::npos)
+        << daemon_.log();
 }
 
 }  // namespace

@@ -144,7 +144,8 @@ TEST_F(DaemonServedStore, FirstLineOfAUserCountsAndLineEndsMayCarryCR)
     EXPECT_EQ(roles.count, 0);
 }
 
-TEST_F(DaemonServedStore, RefusesAStoreWithAnyBadPart)
+// A well-formed store whose messages do not decode is refused by the daemon's own check.
+TEST_F(DaemonServedStore, RefusesAStoreWhoseMessagesDoNotDecode)
 {
     const std::string roles = small_store().roles;
     const std::string groups = small_store().groups;
@@ -153,17 +154,11 @@ TEST_F(DaemonServedStore, RefusesAStoreWithAnyBadPart)
         std::function<void(StoreFiles &)> spoil;
         const char *reason;
     };
-    std::string too_many = "dave";
-    for (int i = 0; i <= USH_MAX_ROLES; ++i)
-        too_many += " r" + std::to_string(i);
     const std::vector<Case> cases = {
         {"role list cut short", [&](StoreFiles &f) { f.roles = roles.substr(0, roles.size() - 3); }, "roles.msg"},
         {"role list of garbage", [](StoreFiles &f) { f.roles = std::string(64, '\xff'); }, "roles.msg"},
         {"feature groups cut short", [&](StoreFiles &f) { f.groups = groups.substr(0, groups.size() / 2); },
          "groups.msg"},
-        {"role name too long", [](StoreFiles &f) { f.users += "dave " + std::string(65, 'r') + "\n"; }, "users line 6"},
-        {"too many roles", [&](StoreFiles &f) { f.users += too_many + "\n"; }, "users line 6"},
-        {"control character", [](StoreFiles &f) { f.users = "x ok\nbob vie\x01wer\n"; }, "users line 2"},
     };
     for (const Case &c : cases) {
         StoreFiles files = small_store();
@@ -172,21 +167,69 @@ TEST_F(DaemonServedStore, RefusesAStoreWithAnyBadPart)
         EXPECT_EQ(load(files, error), nullptr) << c.what;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
     }
+}
+
+// A store the store reader refuses is never served, and the reader's reason is the error.
+TEST_F(DaemonServedStore, RefusesWhatTheStoreReaderRefuses)
+{
+    const std::string store = dir_.path("store");
+    for (const StoreDamage &c : store_damages()) {
+        std::filesystem::remove_all(store);
+        small_store().write_to(store);
+        c.damage(store);
+        std::string error;
+        EXPECT_EQ(cli::roled::ServedStore::load(store, 1, error), nullptr) << c.what;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+        EXPECT_NE(error.find(store), std::string::npos) << c.what << ": " << error;
+    }
+}
+
+// A role name that cannot be handed out is skipped as the client reading the files skips
+// it: the user keeps the line's other roles, from the daemon as from the files.
+TEST_F(DaemonServedStore, UnusableRoleNamesAreSkippedAsFromTheFiles)
+{
+    std::string too_many = "erin";
+    for (int i = 0; i <= USH_MAX_ROLES; ++i)
+        too_many += " r" + std::to_string(i);
+    StoreFiles files = small_store();
+    files.users += "dave " + std::string(65, 'r') + " viewer\n" + too_many + "\nfrank vie\x01wer netops\n";
     std::string error;
-    EXPECT_EQ(cli::roled::ServedStore::load(dir_.path("absent"), 1, error), nullptr);
-    EXPECT_NE(error.find("absent"), std::string::npos) << error;
+    const auto store = load(files, error);
+    ASSERT_NE(store, nullptr) << error;
+    ::setenv(CLI_ROLE_STORE_ENV, dir_.path("store").c_str(), 1);
+    for (const char *user : {"dave", "erin", "frank", "alice"}) {
+        ush_role_names_t served, from_files;
+        ASSERT_EQ(store->user_roles(user, served), 0) << user;
+        ASSERT_EQ(get_roles_for_user(0, user, &from_files), 0) << user;
+        EXPECT_EQ(sessiontest::role_names_record(served), sessiontest::role_names_record(from_files)) << user;
+    }
+    ::unsetenv(CLI_ROLE_STORE_ENV);
+    ush_role_names_t roles;
+    ASSERT_EQ(store->user_roles("dave", roles), 0);
+    EXPECT_EQ(sessiontest::role_names_record(roles), "viewer");
+    ASSERT_EQ(store->user_roles("erin", roles), 0);
+    EXPECT_EQ(roles.count, USH_MAX_ROLES);
+    ASSERT_EQ(store->user_roles("frank", roles), 0);
+    EXPECT_EQ(sessiontest::role_names_record(roles), "netops");
 }
 
 TEST_F(DaemonServedStore, EmptyMessagesAndNoUserTableAreServedAsNothing)
 {
     StoreFiles files;
-    files.write_to(dir_.path("store"));
-    ::unlink(dir_.path("store/users").c_str());
+    files.has_users = false;
     std::string error;
-    const auto store = cli::roled::ServedStore::load(dir_.path("store"), 1, error);
+    const auto store = load(files, error);
     ASSERT_NE(store, nullptr) << error;
     EXPECT_TRUE(store->role_list().empty());
+    EXPECT_TRUE(store->feature_groups().empty());
     EXPECT_FALSE(store->has_user_table());
+
+    // A directory holding nothing at all is an empty store, too.
+    ASSERT_EQ(::mkdir(dir_.path("empty").c_str(), 0700), 0);
+    const auto empty = cli::roled::ServedStore::load(dir_.path("empty"), 1, error);
+    ASSERT_NE(empty, nullptr) << error;
+    EXPECT_FALSE(empty->has_user_table());
+    EXPECT_EQ(empty->user_count(), 0u);
 }
 
 // ---- who may ask for whose roles ----

@@ -22,9 +22,9 @@ class DaemonServe : public ::testing::Test {
 protected:
     void SetUp() override { ::unsetenv(CLI_ROLE_STORE_ENV); }
     void TearDown() override { ::unsetenv(CLI_ROLE_STORE_ENV); }
-    void start(const StoreFiles &files, mode_t dir_mode = 0755, mode_t file_mode = 0644)
+    void start(const StoreFiles &files)
     {
-        files.write_to(daemon_.store(), dir_mode, file_mode);
+        files.write_to(daemon_.store());
         ASSERT_TRUE(daemon_.start()) << daemon_.log();
     }
     ScratchDir dir_;
@@ -94,21 +94,26 @@ TEST_F(DaemonServe, AnswersWhatTheStoreHolds)
     EXPECT_EQ(user_roles(""), "-1:");
 
     // A store without a user table: roles cannot be read, as from the files.
-    ::unlink((daemon_.store() + "/users").c_str());
+    files.has_users = false;
+    files.write_to(daemon_.store());
     ASSERT_TRUE(daemon_.reload()) << daemon_.log();
     EXPECT_EQ(user_roles("alice"), "-1:");
     EXPECT_EQ(fetch(USHD_REQUEST_ROLE_LIST).bytes, files.roles);
 }
 
-// A store that only root can read: the session of another user, which takes that user's
-// identity before it asks, cannot read the files but is served by the daemon.
+// A store that only root can read (as a compile writes it: owner root, root's group, nothing
+// for others): the session of another user, which takes that user's identity before it
+// asks, cannot read the files but is served by the daemon.
 TEST_F(DaemonServe, ARootOnlyStoreStillServesTheSessionsOfOtherUsers)
 {
-    start(small_store(), 0700, 0600);
-    struct stat st;
-    ASSERT_EQ(::stat((daemon_.store() + "/users").c_str(), &st), 0);
-    ASSERT_EQ(st.st_mode & 0777, 0600u);
-    ASSERT_EQ(st.st_uid, 0u);
+    start(small_store());
+    for (const std::string &path : {daemon_.store(), in_generation(daemon_.store(), "users")}) {
+        struct stat st;
+        ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+        ASSERT_EQ(st.st_mode & 0007, 0u) << path;
+        ASSERT_EQ(st.st_uid, 0u) << path;
+        ASSERT_EQ(st.st_gid, ::getegid()) << path;
+    }
 
     auto session = [] {
         return sessiontest::run_in_child({}, [] {
@@ -152,12 +157,17 @@ TEST_F(DaemonServe, APeerOtherThanRootLearnsOnlyItsOwnRoleNames)
 
 #ifdef CLI_POLICY_BIN
 // The same through a real program started as nobody with setpriv: cli-policy's session for
-// a user other than its own is refused, its own user's session works.
+// a user other than its own is refused, its own user's session works. The tool reads the
+// store's users table itself, so the store is given to nobody's group; the sessions still
+// ask the daemon, since its variable wins over the files.
 TEST_F(DaemonServe, AProgramRunAsNobodyIsRefusedAnotherUsersRoles)
 {
     if (as_nobody([] { return ::access(CLI_POLICY_BIN, X_OK) == 0 ? 0 : 1; }) != 0)
         GTEST_SKIP() << "nobody cannot reach " CLI_POLICY_BIN;
-    start(small_store(), 0700, 0600);
+    policy::StoreWriteOptions readable_by_nogroup;
+    readable_by_nogroup.group = kNogroup;
+    small_store().write_to(daemon_.store(), readable_by_nogroup);
+    ASSERT_TRUE(daemon_.start()) << daemon_.log();
     auto run_as_nobody = [&](const std::string &user) {
         const std::string cmd = "CLI_ROLE_DAEMON='" + daemon_.socket() +
                                 "' setpriv --reuid=nobody --regid=nogroup --clear-groups " CLI_POLICY_BIN
@@ -270,6 +280,7 @@ TEST_F(DaemonServe, ServesASocketHandedOverBySocketActivation)
                 static_cast<char *>(nullptr));
         ::_exit(127);
     }
+    ASSERT_GT(pid, 0) << "fork failed";  // never kill() a pid of 0 or -1
     for (int i = 0; i < 500 && ::access(socket.c_str(), F_OK) != 0; ++i)
         std::this_thread::sleep_for(10ms);
     {
@@ -277,7 +288,6 @@ TEST_F(DaemonServe, ServesASocketHandedOverBySocketActivation)
         EXPECT_EQ(user_roles("alice"), "0:netops,network-operator");
         EXPECT_EQ(fetch(USHD_REQUEST_ROLE_LIST).bytes, small_store().roles);
     }
-    ASSERT_GT(pid, 0);
     ::kill(pid, SIGTERM);
     int status = 0;
     ::waitpid(pid, &status, 0);

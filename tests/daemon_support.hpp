@@ -30,6 +30,7 @@
 #include "cli_system.h"
 #include "role_daemon_protocol.hpp"
 #include "session_fixture.hpp"
+#include "store_support.hpp"
 
 namespace daemontest {
 
@@ -83,18 +84,90 @@ inline std::string read_file(const std::string &path)
     return s.str();
 }
 
-// A store directory: roles.msg, groups.msg and users written whole into dir.
+// A store's contents: written with the store writer, the way cli-policy compile writes them
+// (a new generation and a manifest naming it), so the daemon reads what a compile leaves.
 struct StoreFiles {
     std::string roles, groups, users;
-    void write_to(const std::string &dir, mode_t dir_mode = 0755, mode_t file_mode = 0644) const
+    bool has_users = true;  // false: the store holds no user table
+    void write_to(const std::string &dir, const policy::StoreWriteOptions &options = {}) const
     {
-        ::mkdir(dir.c_str(), 0700);
-        ::chmod(dir.c_str(), dir_mode);
-        write_file(dir + "/roles.msg", roles, file_mode);
-        write_file(dir + "/groups.msg", groups, file_mode);
-        write_file(dir + "/users", users, file_mode);
+        std::vector<policy::StoreFile> files = {{"roles.msg", roles}, {"groups.msg", groups}};
+        if (has_users)
+            files.push_back({"users", users});
+        std::string error;
+        EXPECT_TRUE(policy::write_store_files(dir, files, options, error)) << error;
     }
 };
+
+// Path of a file of the current generation of the store in dir.
+inline std::string in_generation(const std::string &dir, const std::string &file)
+{
+    return dir + "/" + store_generation(dir) + "/" + file;
+}
+
+// Flips one byte of a file in place, keeping its size, owner and mode.
+inline void flip_byte(const std::string &path, size_t at)
+{
+    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekg(static_cast<std::streamoff>(at));
+    const int c = f.get();
+    ASSERT_NE(c, EOF) << path << " holds no byte " << at;
+    f.seekp(static_cast<std::streamoff>(at));
+    f.put(static_cast<char>(c ^ 0x20));
+    ASSERT_TRUE(f.good()) << path;
+}
+
+// A written store damaged in one way that the store reader refuses, with a piece of the
+// reason it gives.
+struct StoreDamage {
+    const char *what;
+    std::function<void(const std::string &dir)> damage;
+    const char *reason;
+};
+
+inline std::vector<StoreDamage> store_damages()
+{
+    return {
+        {"a flipped byte in the role list", [](const std::string &d) { flip_byte(in_generation(d, "roles.msg"), 10); },
+         "roles.msg (SHA-256 differs)"},
+        {"a user table cut short", [](const std::string &d) { ::truncate(in_generation(d, "users").c_str(), 5); },
+         "users (size differs)"},
+        {"a changed byte in the manifest", [](const std::string &d) { flip_byte(d + "/manifest", 3); },
+         "its checksum does not match"},
+        {"a manifest naming a missing generation",
+         [](const std::string &d) { std::filesystem::remove_all(d + "/" + store_generation(d)); },
+         "role store generation missing"},
+        {"a group-writable file", [](const std::string &d) { ::chmod(in_generation(d, "groups.msg").c_str(), 0660); },
+         "groups.msg (mode 0660 lets group or others write)"},
+        {"a generation others may write",
+         [](const std::string &d) { ::chmod((d + "/" + store_generation(d)).c_str(), 0757); },
+         "(mode 0757 lets group or others write)"},
+        {"a file of another owner", [](const std::string &d) { ::chown(in_generation(d, "users").c_str(), kNobody, 0); },
+         "users (owned by uid 65534, not by root or uid 0)"},
+        {"a symbolic link for a file",
+         [](const std::string &d) {
+             const std::string users = in_generation(d, "users");
+             ::rename(users.c_str(), (users + ".real").c_str());
+             ::symlink("users.real", users.c_str());
+         },
+         "users (a symbolic link)"},
+        {"a directory for a file",
+         [](const std::string &d) {
+             const std::string users = in_generation(d, "users");
+             ::unlink(users.c_str());
+             ::mkdir(users.c_str(), 0755);
+         },
+         "role store file unreadable"},
+        {"store files without a manifest",
+         [](const std::string &d) {
+             std::filesystem::remove_all(d + "/" + store_generation(d));
+             ::unlink((d + "/manifest").c_str());
+             write_file(d + "/roles.msg", "");
+         },
+         "has no manifest"},
+        {"no store at all", [](const std::string &d) { std::filesystem::remove_all(d); }, "role store missing"},
+    };
+}
 
 // A small store: two configured roles, one feature group, three users.
 inline StoreFiles small_store(const std::string &first_rule = "show a")
@@ -178,7 +251,7 @@ public:
     {
         if (pid_ <= 0)
             return status_;
-        ::kill(pid_, sig);
+        signal(sig);
         wait();
         return status_;
     }
@@ -392,6 +465,8 @@ inline int as_nobody(const std::function<int()> &body)
 {
     std::fflush(nullptr);
     const pid_t pid = ::fork();
+    if (pid < 0)
+        return -1;
     if (pid == 0) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0)
             ::_exit(126);

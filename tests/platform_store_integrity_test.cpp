@@ -19,6 +19,7 @@
 
 #include "cli_system/platform.h"
 #include "cli_system/state.h"
+#include "store_reader.hpp"
 #include "store_support.hpp"
 
 namespace {
@@ -160,6 +161,27 @@ TEST_F(PlatformStoreIntegrity, ChangedOrMissingFileIsNamedInTheRefusal)
     std::filesystem::remove_all(gen);
     said = stderr_of([&] { EXPECT_EQ(fetch_message(USHD_REQUEST_ROLE_LIST, got), -1); });
     EXPECT_EQ(said, "role store generation missing: " + gen + "\n");
+}
+
+// A refusal holds a long word of the manifest whole; a store path too long for any reason
+// is cut to the room the reason has, never written past it.
+TEST_F(PlatformStoreIntegrity, LongNamesInARefusalAreKeptWholeOrCutToItsRoom)
+{
+    const std::string name(3900, 'n');  // the manifest stays within its 4096 bytes
+    const std::string body = "cli-role-store 1\ngeneration " + store_.generation() + "\nfile " + name + " 1 " +
+                             std::string(64, '0') + "\n";
+    const std::string sum(cli::store::layout::sha256_digest(body.data(), body.size()).view());
+    overwrite(store_.dir() + "/manifest", body + "end " + sum + "\n");
+    std::string got;
+    std::string said = stderr_of([&] { EXPECT_EQ(fetch_message(USHD_REQUEST_ROLE_LIST, got), -1); });
+    EXPECT_EQ(said, "role store manifest corrupt: " + store_.dir() + "/manifest (line 3: unknown file '" + name + "')\n");
+
+    const std::string long_dir = "/tmp/" + std::string(20000, 'd');
+    ::setenv(CLI_ROLE_STORE_ENV, long_dir.c_str(), 1);
+    said = stderr_of([&] { EXPECT_EQ(fetch_message(USHD_REQUEST_ROLE_LIST, got), -1); });
+    const std::string whole = "role store unreadable: " + long_dir;
+    ASSERT_EQ(said.size(), cli::store::Error::kCapacity + 1);
+    EXPECT_EQ(said, whole.substr(0, cli::store::Error::kCapacity) + "\n");
 }
 
 // Changes to the store that someone other than root or the reader could have made, each

@@ -20,6 +20,17 @@
 #include "store_files.hpp"
 #include "store_manifest.hpp"
 
+// The generation that the manifest of the store in dir names now.
+inline std::string store_generation(const std::string &dir)
+{
+    std::ifstream in(dir + "/manifest", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    cli::store::layout::Manifest m;
+    cli::store::layout::Reason why;
+    EXPECT_TRUE(cli::store::layout::parse_manifest(text, m, why)) << why.view();
+    return std::string(m.generation.view());
+}
+
 // A role store directory of a test, removed at the end of the scope. Every change writes
 // the whole store again, the way cli-policy compile does (a new generation and manifest),
 // holding the files set so far.
@@ -74,15 +85,7 @@ public:
     // Path of a file of the store's current generation.
     std::string in_generation(const std::string &file) const { return dir_ + "/" + generation() + "/" + file; }
     // The generation the manifest names now.
-    std::string generation() const
-    {
-        std::ifstream in(dir_ + "/manifest", std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        cli::store::layout::Manifest m;
-        std::string why;
-        EXPECT_TRUE(cli::store::layout::parse_manifest(text, m, why)) << why;
-        return m.generation;
-    }
+    std::string generation() const { return store_generation(dir_); }
 
 private:
     void commit() const

@@ -14,7 +14,7 @@
 
 #include "config_parser.hpp"
 #include "session.hpp"
-#include "store_reader.hpp"
+#include "store_snapshot.hpp"
 #include "store_writer.hpp"
 
 namespace policy {

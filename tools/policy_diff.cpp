@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "report.hpp"
-#include "store_reader.hpp"
+#include "store_snapshot.hpp"
 #include "text.hpp"
 
 namespace policy {

@@ -15,7 +15,7 @@
 #include "report.hpp"
 #include "scope_table.hpp"
 #include "store_files.hpp"
-#include "store_reader.hpp"
+#include "store_snapshot.hpp"
 
 namespace policy {
 namespace {

@@ -132,14 +132,14 @@ public:
         if (!open_store() || !lock_and_check() || !make_generation())
             return false;
         layout::Manifest manifest;
-        manifest.generation = generation_;
+        manifest.generation.assign(generation_);
         for (const StoreFile &f : files) {
             const size_t index = layout::file_index(f.name);
             if (index == layout::kFiles.size() || manifest.files[index].listed)
                 return fail_plain("not a role store file: " + std::string(f.name));
             if (!write_file(gen_.get(), std::string(f.name), f.bytes, path(generation_ + "/" + std::string(f.name))))
                 return false;
-            manifest.files[index] = {true, f.bytes.size(), layout::sha256_hex(f.bytes.data(), f.bytes.size())};
+            manifest.files[index] = {true, f.bytes.size(), layout::sha256_digest(f.bytes.data(), f.bytes.size())};
         }
         if (::fsync(gen_.get()) != 0)
             return fail("cannot sync", path(generation_));
@@ -200,7 +200,8 @@ private:
         if (::fstat(store_.get(), &st) != 0)
             return fail("cannot examine", dir_);
         if (!layout::trusted(st, ::geteuid()))
-            return fail_plain("refusing the role store " + dir_ + ": " + layout::describe_trust_problem(st, ::geteuid()));
+            return fail_plain("refusing the role store " + dir_ + ": " +
+                              std::string(layout::describe_trust_problem(st, ::geteuid()).view()));
         if (created)
             return set_mode(store_.get(), layout::kDirMode, dir_);
         // A store given to a group later: its members must be able to enter it.
@@ -217,7 +218,7 @@ private:
             return fail_plain("refusing the role store " + dir_ + ": not a directory");
         if (link.st_uid != 0 && link.st_uid != ::geteuid())
             return fail_plain("refusing the role store " + dir_ + ": a symbolic link " +
-                              layout::describe_trust_problem(link, ::geteuid()));
+                              std::string(layout::describe_trust_problem(link, ::geteuid()).view()));
         store_.reset(::openat(parent_fd, base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         return true;
     }
@@ -252,8 +253,8 @@ private:
             return {};
         text.resize(static_cast<size_t>(n));
         layout::Manifest m;
-        std::string why;
-        return layout::parse_manifest(text, m, why) ? m.generation : std::string();
+        layout::Reason why;
+        return layout::parse_manifest(text, m, why) ? std::string(m.generation.view()) : std::string();
     }
 
     bool set_mode(int fd, mode_t mode, const std::string &where)

@@ -26,7 +26,4 @@ if(CLI_NM)
     add_test(NAME ${lib}_imports_nothing_that_throws
       COMMAND ${CMAKE_COMMAND} -DNM=${CLI_NM} -DLIB=$<TARGET_FILE:${lib}> -P ${CMAKE_CURRENT_LIST_FILE})
   endforeach()
-  # The role store reader of libcli_platform still builds its snapshot in std::string, which
-  # imports the allocation and length throws; its check stays off until it no longer does.
-  set_tests_properties(cli_platform_imports_nothing_that_throws PROPERTIES DISABLED TRUE)
 endif()
