@@ -29,6 +29,7 @@ if(TARGET shell_interpreter_test)
       ${PROJECT_SOURCE_DIR}/shell/access.cpp ${PROJECT_SOURCE_DIR}/shell/interpreter.cpp
       ${PROJECT_SOURCE_DIR}/shell/modes.cpp ${PROJECT_SOURCE_DIR}/shell/switch_state.cpp
       ${PROJECT_SOURCE_DIR}/tools/command_model.cpp ${PROJECT_SOURCE_DIR}/tools/interface_names.cpp
+      ${PROJECT_SOURCE_DIR}/tools/library_request.cpp
       ${PROJECT_SOURCE_DIR}/tools/scope_table.cpp ${PROJECT_SOURCE_DIR}/tools/text.cpp)
     target_include_directories(shell_interpreter_test PRIVATE ${PROJECT_SOURCE_DIR}/shell ${PROJECT_SOURCE_DIR}/tools)
   endif()
