@@ -13,11 +13,14 @@ mkdir -p "$build"
 cmake -S . -B "$build" -DCLI_BUILD_TESTS=OFF >"$log" 2>&1 || { cat "$log"; exit 1; }
 targets=(ush cli-policy)
 roled=()
-if cmake --build "$build" --target help | grep -q '\bcli-roled\b'; then
+# The target list is read whole first: grep -q stopping early would break the pipe, and
+# under pipefail the broken make would turn the test false and leave the daemon out.
+help="$(cmake --build "$build" --target help)"
+if grep -q '\bcli-roled\b' <<<"$help"; then
     targets+=(cli-roled)
 fi
 cmake --build "$build" --parallel "$jobs" --target "${targets[@]}" >>"$log" 2>&1 || { cat "$log"; exit 1; }
 if [[ " ${targets[*]} " == *" cli-roled "* ]]; then
-    roled=(--roled "$(find "$build" -name cli-roled -type f -perm -u+x | head -n 1)")
+    roled=(--roled "$build/daemon/cli-roled")
 fi
 exec python3 tests/shell/demo.py --ush "$build/shell/ush" --cli-policy "$build/tools/cli-policy" "${roled[@]}"

@@ -1,8 +1,7 @@
 // The shell's questions to the library, asked the way the switch shell asks them: session
 // set-up once, then a permission check for every command line and a help-entry check for
-// every word that online help would offer. Masks, sub-mode flags, fully qualified commands
-// and scope tables come from the command model that cli-policy uses, so the shell and the
-// policy checker decide alike.
+// every word that online help would offer. The requests are built and asked by the same code
+// as cli-policy's (library_request.hpp), so the shell and the policy checker decide alike.
 #pragma once
 
 #include <string>

@@ -23,8 +23,10 @@ public:
         ::el_set(el_, EL_SIGNAL, 1);
         ::el_set(el_, EL_PROMPT, &TerminalSource::prompt_of);
         ::el_set(el_, EL_HIST, ::history, history_);
-        ::el_set(el_, EL_ADDFN, "ush-help", "List the permitted next words", &TerminalSource::on_help);
-        ::el_set(el_, EL_ADDFN, "ush-complete", "Complete among the permitted words", &TerminalSource::on_complete);
+        // Added through the wide interface with names that live as long as the program: the
+        // narrow el_set copies them into memory that el_end never frees.
+        ::el_wset(el_, EL_ADDFN, L"ush-help", L"List the permitted next words", &TerminalSource::on_help);
+        ::el_wset(el_, EL_ADDFN, L"ush-complete", L"Complete among the permitted words", &TerminalSource::on_complete);
         ::el_set(el_, EL_BIND, "?", "ush-help", nullptr);
         ::el_set(el_, EL_BIND, "^I", "ush-complete", nullptr);
     }

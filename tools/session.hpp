@@ -2,9 +2,10 @@
 // platform's role daemon client at the store (CLI_ROLE_STORE), names the user
 // (g_cli_role_username), runs the library's session set-up (ush_init_user_role_info) once,
 // puts itself on the active supervisor, and then asks the library about each request in
-// turn, setting the user's configuration-mode bits for the request's mode path. The child
-// reports back through a pipe; what the library prints on standard output goes to a file
-// that the parent reads (set-up messages, and notes such as "Can't find feature name").
+// turn, setting the user's configuration-mode bits for the request's mode path (the
+// requests and how each is asked are in library_request.hpp, shared with the login shell).
+// The child reports back through a pipe; what the library prints on standard output goes to
+// a file that the parent reads (set-up messages, and notes such as "Can't find feature name").
 //
 // Identity: the library's set-up takes the identity that the machine's password database
 // gives the user name, as it does in the login shell. So that the answers never depend on
@@ -30,45 +31,9 @@
 #include "command_model.hpp"
 #include "config_model.hpp"
 #include "explain.hpp"
+#include "library_request.hpp"
 
 namespace policy {
-
-enum class RequestKind : uint32_t { Command = 1, Help = 2 };
-
-struct Request {
-    RequestKind kind = RequestKind::Command;
-    ModePath mode;       // as the shell holds it: sub-mode steps with their words expanded
-    std::string command; // the command line as the library gets it, or for help the line so far
-    std::string entry;   // help: the entry's word
-    std::string merged;  // help: the line that the entry completes, which the library judges
-    uint32_t mask = 0;   // the command's static-role mask
-    bool chmode = false; // the command enters a sub-mode
-    ScopeSet scope;      // what the command names
-    bool explain = false;
-    // As typed, and the abbreviations expanded on the way (typed word, full word).
-    ModePath typed_mode;
-    std::string typed;
-    std::vector<std::pair<std::string, std::string>> expansions;
-};
-
-// A command check as the shell makes it: the mode path's steps and the command's words
-// expanded (expand_mode_path, expand_command), the model's mask and sub-mode answer unless
-// overridden, and the scopes that the command's words name. nullopt, with error saying what,
-// when the command line is in error: an ambiguous abbreviation, an interface name or a VLAN
-// or VSAN list that cannot be read.
-std::optional<Request> make_command_request(const ModePath &mode, const std::string &command,
-                                            std::optional<uint32_t> mask, std::optional<bool> chmode, bool explain,
-                                            std::string &error);
-// A help entry: the words typed in full before the partial one are expanded; the mask is
-// the model's for the merged line (the line that the entry would complete).
-std::optional<Request> make_help_request(const ModePath &mode, const std::string &line, const std::string &entry,
-                                         std::optional<uint32_t> mask, bool explain, std::string &error);
-// As make_command_request and make_help_request; a line in error is taken as typed, with
-// nothing named.
-Request command_request(const ModePath &mode, const std::string &command, std::optional<uint32_t> mask,
-                        std::optional<bool> chmode, bool explain);
-Request help_request(const ModePath &mode, const std::string &line, const std::string &entry,
-                     std::optional<uint32_t> mask, bool explain);
 
 struct Reply {
     int code = 0;

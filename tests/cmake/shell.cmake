@@ -12,6 +12,12 @@ if(TARGET ush AND TARGET cli-policy)
         --ush $<TARGET_FILE:ush> --cli-policy $<TARGET_FILE:cli-policy>
         "$<$<TARGET_EXISTS:cli-roled>:--roled=$<TARGET_FILE:cli-roled>>")
     set_tests_properties(shell_ssh_login PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RUN_SERIAL TRUE)
+    # The README's session transcript, replayed in the lab and compared line by line.
+    add_test(NAME shell_readme_transcript
+      COMMAND ${Python3_EXECUTABLE} ${shell_tests}/demo.py
+        --ush $<TARGET_FILE:ush> --cli-policy $<TARGET_FILE:cli-policy>
+        "$<$<TARGET_EXISTS:cli-roled>:--roled=$<TARGET_FILE:cli-roled>>" --check ${PROJECT_SOURCE_DIR}/README.md)
+    set_tests_properties(shell_readme_transcript PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 RUN_SERIAL TRUE)
     add_test(NAME shell_hostile_input
       COMMAND ${Python3_EXECUTABLE} ${shell_tests}/hostile_input_test.py
         --ush $<TARGET_FILE:ush> --cli-policy $<TARGET_FILE:cli-policy>)
@@ -29,6 +35,7 @@ if(TARGET shell_interpreter_test)
       ${PROJECT_SOURCE_DIR}/shell/access.cpp ${PROJECT_SOURCE_DIR}/shell/interpreter.cpp
       ${PROJECT_SOURCE_DIR}/shell/modes.cpp ${PROJECT_SOURCE_DIR}/shell/switch_state.cpp
       ${PROJECT_SOURCE_DIR}/tools/command_model.cpp ${PROJECT_SOURCE_DIR}/tools/interface_names.cpp
+      ${PROJECT_SOURCE_DIR}/tools/library_request.cpp
       ${PROJECT_SOURCE_DIR}/tools/scope_table.cpp ${PROJECT_SOURCE_DIR}/tools/text.cpp)
     target_include_directories(shell_interpreter_test PRIVATE ${PROJECT_SOURCE_DIR}/shell ${PROJECT_SOURCE_DIR}/tools)
   endif()

@@ -4,17 +4,22 @@
 Two users with different roles (tests/shell/lab.conf) log in to a lab sshd on 127.0.0.1:
 online help lists different words for each; a permitted command changes the running
 configuration and a refused one prints the library's reason and changes nothing; an
-interface outside the user's scope is refused with the interface reason; abbreviations and
-TAB completion work among permitted words; exit and end move between modes. With the roles
-no longer served, a login shows the forced-mode offer: no key ends the session after the
-wait, F gives a network-admin session with role security off, S the system shell.
+interface outside the user's scope is refused with the interface reason; abbreviations act
+as the full commands, an ambiguous one is refused with the command model's message, and TAB
+completion works among permitted words; exit and end move between modes. Roles come from
+cli-roled when it is given (the store then stays root-only, as compiled). With the roles no
+longer served (the daemon stopped), a login shows the forced-mode offer: no key ends the
+session after the wait, F gives a network-admin session with role security off, S the
+system shell.
 
 Exit status 0 when every case passed, 1 otherwise, 77 when sshd cannot run here.
 """
 
 import argparse
+import contextlib
 import os
 import re
+import subprocess
 import sys
 import time
 import traceback
@@ -117,6 +122,56 @@ def case_abbreviations_and_completion(lab):
     assert b.text()[mark:].rstrip() == "int", b.text()[mark:]
 
 
+# The same session typed abbreviated and in full: (abbreviated, full, prompt after).
+ABBREVIATED_AND_FULL = [
+    ("conf t", "configure terminal", "sw1(config)#"),
+    ("int eth1/9", "interface ethernet1/9", "sw1(config-if)#"),
+    ("shut", "shutdown", "sw1(config-if)#"),
+    ("desc uplink", "description uplink", "sw1(config-if)#"),
+    ("end", "end", "sw1#"),
+    ("sh run", "show running-config", "sw1#"),
+    ("sh vlan", "show vlan", "sw1#"),
+]
+
+
+def cli_policy_check(lab, user, mode, line):
+    """What cli-policy check prints for the line in the mode path, on the lab's store."""
+    args = ["check", "--store", lab.store, "--user", user] + (["--mode", mode] if mode else []) + [line]
+    return ushlab.run_status([lab.cli_policy] + args)
+
+
+def model_error(lab, user, mode, line):
+    """The command model's message for a line in error, as cli-policy check gives it."""
+    out = cli_policy_check(lab, user, mode, line)
+    m = re.search(r"^cli-policy: error: command 1 '[^']*': (.*)$", out, re.M)
+    assert m, out
+    return m.group(1)
+
+
+def case_abbreviations_behave_as_the_full_commands(lab):
+    short, full = login(lab, ALICE), login(lab, ALICE)
+    for abbreviated, line, prompt in ABBREVIATED_AND_FULL:
+        got, want = short.command(abbreviated), full.command(line)
+        assert got == want, (abbreviated, got, line, want)
+        for s in (short, full):
+            assert s.text().rstrip().endswith(prompt), (abbreviated, prompt, s.text())
+    config = short.command("show running-config")
+    assert "interface ethernet1/9\n  description uplink\n  shutdown\n" in config, config
+    # An ambiguous abbreviation is refused with the command model's message and changes
+    # nothing, in exec mode ("co": configure, copy) and in a sub-mode ("sh": shutdown, show).
+    message = model_error(lab, ALICE, "", "co")
+    assert "'co'" in message and "configure" in message and "copy" in message, message
+    assert short.command("co") == "% Ambiguous command: " + message + "\n", short.text()
+    assert short.text().rstrip().endswith("sw1#"), short.text()
+    short.command("configure terminal")
+    short.command("interface ethernet1/10")
+    message = model_error(lab, ALICE, "config t ; interface ethernet1/10", "sh")
+    assert short.command("sh") == "% Ambiguous command: " + message + "\n", short.text()
+    assert short.text().rstrip().endswith("sw1(config-if)#"), short.text()
+    short.command("end")
+    assert short.command("show running-config") == config
+
+
 # Lines whose verdict ush must give as cli-policy gives it, abbreviated ones among them:
 # (user, mode path, line).
 SAME_AS_CLI_POLICY = [
@@ -142,8 +197,7 @@ LIBRARY_REASON = re.compile(r"^% ((Permission|VSAN permission|VLAN permission|In
 
 def case_decides_as_cli_policy(lab):
     for user, mode, line in SAME_AS_CLI_POLICY:
-        args = ["check", "--store", lab.store, "--user", user] + (["--mode", mode] if mode else []) + [line]
-        expected = ushlab.run_status([lab.cli_policy] + args)
+        expected = cli_policy_check(lab, user, mode, line)
         m = re.match(r"(\w+)\s+\S+: .*?(?: -- (.*))?$", expected.strip())
         assert m, expected
         verdict, reason = m.group(1), m.group(2)
@@ -171,16 +225,52 @@ def case_exit_and_end_move_between_modes(lab):
     s.wait_dead(10)
 
 
-def case_forced_mode_offer_times_out(lab):
+def shown_modes(modes):
+    return {path: f"{uid}:{gid} {mode:04o}" for path, (uid, gid, mode) in modes.items()}
+
+
+def case_roles_come_from_the_daemon(lab):
+    # The store is never writable by anyone but root; with the daemon it stays exactly as
+    # compiled, unreadable to the test users, so their sessions can only have their roles
+    # from cli-roled.
+    modes = ushlab.store_modes(lab.store)
+    for path, (uid, _, mode) in modes.items():
+        assert uid == 0 and mode & 0o022 == 0, (path, uid, f"{mode:04o}")
+    if not lab.roled:
+        return
+    assert modes == lab.compiled_modes, (shown_modes(modes), shown_modes(lab.compiled_modes))
+    assert all(mode & 0o007 == 0 for _, _, mode in modes.values()), shown_modes(modes)
+    read = subprocess.run(["setpriv", f"--reuid={ALICE}", f"--regid={ALICE}", "--clear-groups", "cat",
+                           os.path.join(lab.store, "manifest")], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    assert read.returncode != 0, "a test user can read the store"
+    s = login(lab, ALICE)
+    account = s.command("show user-account")
+    assert "roles:         ops" in account and "role security: on" in account, account
+
+
+@contextlib.contextmanager
+def roles_stopped(lab):
+    """The roles no longer served while the block runs (the daemon stopped, its socket
+    answering no one), the store meanwhile as compiled; served again after."""
     lab.stop_roles()
     try:
+        assert not lab.roles_served()
+        if lab.roled:
+            modes = ushlab.store_modes(lab.store)
+            assert modes == lab.compiled_modes, (shown_modes(modes), shown_modes(lab.compiled_modes))
+        yield
+    finally:
+        lab.start_roles()
+    assert lab.roles_served()
+
+
+def case_forced_mode_offer_times_out(lab):
+    with roles_stopped(lab):
         s = Screen(lab, ALICE, "forced-wait")
         s.wait_for(r"Press F and hit <Enter> to start shell in Forced mode\.")
         shown = time.monotonic()
         s.wait_dead(15)
         waited = time.monotonic() - shown
-    finally:
-        lab.start_roles()
     screen = s.text()
     assert "System is not ready. Please retry when system is ready." in screen, screen
     assert "[Note: Shell may not be fully functional in Forced mode]" in screen, screen
@@ -189,15 +279,12 @@ def case_forced_mode_offer_times_out(lab):
 
 
 def case_forced_mode_f_gives_network_admin(lab):
-    lab.stop_roles()
-    try:
+    with roles_stopped(lab):
         s = Screen(lab, BOB, "forced-f")
         s.wait_for(r"Press F and hit <Enter>")
         s.type("F")
         s.wait_for(r"Entering Forced mode")
         s.wait_for("^" + PROMPT + r"\s*$")
-    finally:
-        lab.start_roles()
     account = s.command("show user-account")
     assert "static role:   network-admin" in account, account
     assert "role security: off (forced mode)" in account, account
@@ -208,14 +295,11 @@ def case_forced_mode_f_gives_network_admin(lab):
 
 
 def case_forced_mode_s_gives_system_shell(lab):
-    lab.stop_roles()
-    try:
+    with roles_stopped(lab):
         s = Screen(lab, BOB, "forced-s")
         s.wait_for(r"Press F and hit <Enter>")
         s.type("S")
         s.wait_for(r"Entering bash")
-    finally:
-        lab.start_roles()
     time.sleep(0.5)
     s.type("echo lab-$((6*7))")
     s.wait_for(r"^lab-42$")

@@ -14,6 +14,7 @@ import re
 import shutil
 import signal
 import socket
+import stat
 import subprocess
 import tempfile
 import time
@@ -64,16 +65,29 @@ def install_shell(ush, root):
     return shell
 
 
+def store_modes(store):
+    """Owner, group and mode of the store and of everything in it, by path below the store."""
+    modes = {}
+    for top, dirs, files in os.walk(store):
+        for path in [top] + [os.path.join(top, n) for n in files]:
+            st = os.lstat(path)
+            modes[os.path.relpath(path, store)] = (st.st_uid, st.st_gid, stat.S_IMODE(st.st_mode))
+    return modes
+
+
 def compile_store(cli_policy, config, store, readable):
-    """Compiles the role configuration into the store directory; with readable, the store
-    is made readable (not writable) by every user, as sessions read it themselves."""
+    """Compiles the role configuration into the store directory and returns its modes as
+    compiled; with readable, the store is then made readable (not writable) by every user,
+    as sessions read it themselves."""
     run([cli_policy, "compile", config, "--store", store])
+    compiled = store_modes(store)
     if readable:
         # The store, its generations and their files, readable (not writable) by all.
         for top, dirs, files in os.walk(store):
             os.chmod(top, 0o755)
             for name in files:
                 os.chmod(os.path.join(top, name), 0o644)
+    return compiled
 
 
 def free_port():
@@ -102,7 +116,7 @@ class Lab:
             os.chmod(self.root, 0o755)
             self.shell = install_shell(ush, self.root)
             self.store = os.path.join(self.root, "store")
-            compile_store(cli_policy, config, self.store, readable=roled is None)
+            self.compiled_modes = compile_store(cli_policy, config, self.store, readable=roled is None)
             self.socket = os.path.join(self.root, "run", "roled.sock")
             os.makedirs(os.path.dirname(self.socket), mode=0o755)
             self.start_roles()
@@ -162,11 +176,21 @@ class Lab:
                 return False
 
     def stop_roles(self):
-        """Stops serving the roles: the daemon is stopped, or the store taken away."""
+        """Stops serving the roles: the daemon is stopped (and no longer answers on its
+        socket), or the store taken away."""
         if self.roled:
             self._stop("roled")
+            if self._roles_answer():
+                raise RuntimeError("the role daemon's socket still answers after the daemon was stopped")
         else:
             os.rename(self.store, self.store + ".off")
+
+    def roles_served(self):
+        """Whether the roles are served: the daemon runs and answers, or the store is in place."""
+        if self.roled:
+            proc = self.procs.get("roled")
+            return proc is not None and proc.poll() is None and self._roles_answer()
+        return os.path.isdir(self.store)
 
     def _add_users(self):
         for name in self.users:
