@@ -84,6 +84,20 @@ struct CutCommand {
     static constexpr size_t kStepMemos = 2;
     std::array<StepMemo, kStepMemos> step_memo;
 
+    // The pattern bytes before the step at which the last pattern that failed there (its
+    // third step or a later one) did so: a pattern that opens with the same bytes gives its
+    // earlier steps the same statuses, none of them 0, so its own step there is compared
+    // first, and a 0 there ends the match. Patterns of one feature often share such a
+    // start ("config t ; interface * ;").
+    struct PrefixMemo {
+        bool valid;
+        int8_t match_type;
+        uint8_t step;  // the index of the step that failed
+        uint8_t len;   // bytes of text: the resume point of that step (PatternStepReader)
+        char text[64];
+    };
+    PrefixMemo prefix_memo;
+
     // Probes of the first two steps; bit i of probe_ready: probes[i] has been built.
     uint32_t probe_ready;
     WordProbe probes[2];
