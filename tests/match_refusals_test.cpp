@@ -198,6 +198,23 @@ TEST_F(Refusals, ConfigurationStepStatusIsKeptAndSharedOnlyForTheSameStep)
     cmd.config_status[0][0] = CLI_MATCH_NONE;
     EXPECT_EQ(cli::config_step_status(cmd, CLI_CONFIG_MODE_TERMINAL, CLI_MATCH_TYPE_FULL), CLI_MATCH_NONE);
     EXPECT_FALSE(cli::pattern_may_match("config t ; interface *", cmd, CLI_MATCH_TYPE_FULL));
+    // A pattern of a common configure form is refused on the kept status alone, of its own
+    // mode and match type only; a status not yet worked out is worked out, not refused on.
+    const Field common("config t ; interface *");
+    EXPECT_TRUE(cli::probe_refuses(common.text, sizeof common.text, cmd));
+    const Field session("config s ; interface *");
+    const uint32_t session_mode = cli::common_config_known(1)->mode;
+    EXPECT_TRUE(cli::probe_refuses(session.text, sizeof session.text, cmd));
+    cmd.config_status[0][0] = CLI_MATCH_FULL;
+    cli::config_status_slot(cmd, session_mode, CLI_MATCH_TYPE_FULL) = CLI_MATCH_FULL;  // planted
+    EXPECT_FALSE(cli::probe_refuses(common.text, sizeof common.text, cmd));
+    EXPECT_FALSE(cli::probe_refuses(session.text, sizeof session.text, cmd));
+    cli::config_status_slot(cmd, session_mode, CLI_MATCH_TYPE_FULL) = CLI_MATCH_NONE;
+    EXPECT_TRUE(cli::probe_refuses(session.text, sizeof session.text, cmd));
+    cmd.config_status[0][0] = -1;
+    cmd.config_status[0][1] = CLI_MATCH_NONE;
+    EXPECT_FALSE(cli::probe_refuses(common.text, sizeof common.text, cmd));
+    EXPECT_EQ(cmd.config_status[0][0], CLI_MATCH_FULL);
 
     // "no configure terminal" at the exec level: the cut with "no " fails the configuration
     // step, the cut without it matches it.

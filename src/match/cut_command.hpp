@@ -137,6 +137,20 @@ void cut_both(const char *fq, CutCommand (&cuts)[2]) noexcept;
 // step.
 CLI_INTERNAL_EXPORT int first_config_step_status(uint32_t mode, CutCommand &cmd, int match_type) noexcept;
 
+// The slot of config_status for a configure command's mode (1 to 3) and a match type.
+inline int &config_status_slot(CutCommand &cmd, uint32_t mode, int match_type) noexcept
+{
+    const size_t m = mode >= 1 && mode <= 3 ? mode - 1 : 0;
+    return cmd.config_status[m][match_type == CLI_MATCH_TYPE_HELP ? 1 : 0];
+}
+
+// The configuration step's status as far as it has been worked out in this evaluation: -1
+// when it has not (always, without shortcuts).
+inline int known_config_status(CutCommand &cmd, uint32_t mode, int match_type) noexcept
+{
+    return kShortcuts ? config_status_slot(cmd, mode, match_type) : -1;
+}
+
 // first_config_step_status of a configure command (mode 1 to 3), worked out once per
 // evaluation.
 inline int config_step_status(CutCommand &cmd, uint32_t mode, int match_type) noexcept
@@ -145,7 +159,7 @@ inline int config_step_status(CutCommand &cmd, uint32_t mode, int match_type) no
         return first_config_step_status(mode, cmd, match_type);
     const size_t m = mode >= 1 && mode <= 3 ? mode - 1 : 0;
     const size_t h = match_type == CLI_MATCH_TYPE_HELP ? 1 : 0;
-    int &known = cmd.config_status[m][h];
+    int &known = config_status_slot(cmd, mode, match_type);
     if (known < 0) {
         // The other cut's first step is mostly the same text: its status serves both.
         const CutCommand *peer = cmd.peer;
