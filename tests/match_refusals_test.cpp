@@ -198,6 +198,23 @@ TEST_F(Refusals, ConfigurationStepStatusIsKeptAndSharedOnlyForTheSameStep)
     cmd.config_status[0][0] = CLI_MATCH_NONE;
     EXPECT_EQ(cli::config_step_status(cmd, CLI_CONFIG_MODE_TERMINAL, CLI_MATCH_TYPE_FULL), CLI_MATCH_NONE);
     EXPECT_FALSE(cli::pattern_may_match("config t ; interface *", cmd, CLI_MATCH_TYPE_FULL));
+    // A pattern of a common configure form is refused on the kept status alone, of its own
+    // mode and match type only; a status not yet worked out is worked out, not refused on.
+    const Field common("config t ; interface *");
+    EXPECT_TRUE(cli::probe_refuses(common.text, sizeof common.text, cmd));
+    const Field session("config s ; interface *");
+    const uint32_t session_mode = cli::common_config_known(1)->mode;
+    EXPECT_TRUE(cli::probe_refuses(session.text, sizeof session.text, cmd));
+    cmd.config_status[0][0] = CLI_MATCH_FULL;
+    cli::config_status_slot(cmd, session_mode, CLI_MATCH_TYPE_FULL) = CLI_MATCH_FULL;  // planted
+    EXPECT_FALSE(cli::probe_refuses(common.text, sizeof common.text, cmd));
+    EXPECT_FALSE(cli::probe_refuses(session.text, sizeof session.text, cmd));
+    cli::config_status_slot(cmd, session_mode, CLI_MATCH_TYPE_FULL) = CLI_MATCH_NONE;
+    EXPECT_TRUE(cli::probe_refuses(session.text, sizeof session.text, cmd));
+    cmd.config_status[0][0] = -1;
+    cmd.config_status[0][1] = CLI_MATCH_NONE;
+    EXPECT_FALSE(cli::probe_refuses(common.text, sizeof common.text, cmd));
+    EXPECT_EQ(cmd.config_status[0][0], CLI_MATCH_FULL);
 
     // "no configure terminal" at the exec level: the cut with "no " fails the configuration
     // step, the cut without it matches it.
@@ -235,6 +252,47 @@ TEST_F(Refusals, StepMemoServesOnlyTheSameStepText)
     cmd.step_memo[0].status = CLI_MATCH_FULL;
     const Field other("config t ; interface *x ; shutdown");
     EXPECT_EQ(cli::cut_pattern_status(other.text, sizeof other.text, cmd), CLI_MATCH_NONE);
+}
+
+// The bytes before the step at which a pattern failed (its third step or later): a pattern
+// that opens with exactly those bytes has that step compared first, and a 0 there is its
+// answer; a pattern that passes there, one whose bytes differ before it, or a match of the
+// other kind is matched in full.
+TEST_F(Refusals, PrefixMemoServesOnlyPatternsOpeningWithTheSameBytes)
+{
+    cli::CutCommand &cmd = cut("shutdown", config_fq({"interface ethernet1/1", "shutdown"}), kFull);
+    const Field first("config t ; interface * ; vlan *");
+    EXPECT_EQ(cli::cut_pattern_status(first.text, sizeof first.text, cmd), CLI_MATCH_NONE);
+    ASSERT_TRUE(cmd.prefix_memo.valid);
+    EXPECT_EQ(std::string(cmd.prefix_memo.text, cmd.prefix_memo.len), "config t ; interface * ;");
+    EXPECT_EQ(cmd.prefix_memo.step, 2);
+    // A pattern that passes the step there is matched in full.
+    const Field passes("config t ; interface * ; shutdown");
+    EXPECT_EQ(cli::cut_pattern_status(passes.text, sizeof passes.text, cmd), CLI_MATCH_FULL);
+    // Planted: the memo's step compared with the command's second step, where "shutdown"
+    // fails. The same bytes get the planted answer ...
+    cmd.prefix_memo.step = 1;
+    EXPECT_EQ(cli::cut_pattern_status(passes.text, sizeof passes.text, cmd), CLI_MATCH_NONE);
+    // ... bytes that differ before the step, or a pattern that ends where they end or
+    // before, do not: they get what a cut without the memo gives.
+    for (const char *other : {"config t ; interface *  ; shutdown", "config t ; int * ; shutdown",
+                              "config t ; interface *"}) {
+        const Field f(other);
+        cmd.prefix_memo.valid = false;
+        const int expected = cli::cut_pattern_status(f.text, sizeof f.text, cmd);
+        cmd.prefix_memo.valid = true;
+        cmd.prefix_memo.step = 1;
+        EXPECT_EQ(cli::cut_pattern_status(f.text, sizeof f.text, cmd), expected) << other;
+        EXPECT_NE(expected, CLI_MATCH_NONE) << other;
+    }
+    // A memo of the other kind of match serves nothing.
+    cmd.prefix_memo.match_type = CLI_MATCH_TYPE_HELP;
+    EXPECT_EQ(cli::cut_pattern_status(passes.text, sizeof passes.text, cmd), CLI_MATCH_FULL);
+    // A failure in the first two steps leaves no memo.
+    cli::CutCommand &fresh = cut("shutdown", config_fq({"interface ethernet1/1", "shutdown"}), kFull);
+    const Field early("config t ; vlan * ; shutdown");
+    EXPECT_EQ(cli::cut_pattern_status(early.text, sizeof early.text, fresh), CLI_MATCH_NONE);
+    EXPECT_FALSE(fresh.prefix_memo.valid);
 }
 
 // The cut without a last "no " reads the words of the steps it shares with the other cut

@@ -77,7 +77,7 @@ inline int common_config_form(std::string_view text) noexcept
 }
 
 // The known configure command of common form 0 or 1, worked out at load.
-extern const std::optional<KnownConfigure> common_config_forms[2];
+CLI_INTERNAL_EXPORT extern const std::optional<KnownConfigure> common_config_forms[2];
 inline const std::optional<KnownConfigure> &common_config_known(int form) noexcept
 {
     return common_config_forms[form == 1 ? 1 : 0];

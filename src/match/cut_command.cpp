@@ -68,6 +68,7 @@ void prepare(CutCommand &c, CutCommand *twin, CutCommand *peer) noexcept
     c.probe_ready = 0;
     for (auto &memo : c.step_memo)
         memo.valid = false;
+    c.prefix_memo.valid = false;
     for (auto &mode : c.config_status)
         mode[0] = mode[1] = -1;
     prepare_refusals(c);
@@ -118,25 +119,57 @@ int step_status(std::string_view step, CutCommand &cmd, size_t i, int match_type
     return status;
 }
 
+// True when the pattern opens with the bytes of the prefix memo and its step after them
+// fails: the steps before it are those of the pattern the memo was taken from, which all
+// passed, so the match ends there with 0.
+bool prefix_memo_refuses(std::string_view pattern, CutCommand &cmd, int match_type, size_t limit) noexcept
+{
+    const CutCommand::PrefixMemo &memo = cmd.prefix_memo;
+    if (!kShortcuts || !memo.valid || memo.match_type != match_type || memo.step >= limit ||
+        pattern.size() <= memo.len || std::memcmp(pattern.data(), memo.text, memo.len) != 0)
+        return false;
+    PatternStepReader reader(pattern, memo.len);
+    std::string_view step;
+    return reader.next(step) && step_status(step, cmd, memo.step, match_type) == CLI_MATCH_NONE;
+}
+
+// Remembers the bytes before the step at which a pattern failed (see PrefixMemo).
+void remember_prefix(std::string_view pattern, size_t resume, size_t i, CutCommand &cmd, int match_type) noexcept
+{
+    CutCommand::PrefixMemo &memo = cmd.prefix_memo;
+    if (!kShortcuts || i < 2 || resume > sizeof memo.text || resume > pattern.size())
+        return;
+    memo.valid = true;
+    memo.match_type = static_cast<int8_t>(match_type);
+    memo.step = static_cast<uint8_t>(i);
+    memo.len = static_cast<uint8_t>(resume);
+    std::memcpy(memo.text, pattern.data(), resume);
+}
+
 int lazily_after_first_word(std::string_view pattern, CutCommand &cmd, int match_type, bool is_chmode) noexcept
 {
     // A step that fails, or no step compared at all, leaves the status 0 whatever the
     // filter says: the rest of the pattern need not even be cut.
-    PatternStepReader reader(pattern);
     const StepViews &steps = cmd.steps;
     const size_t limit = std::min(steps.count, size_t{CMD_ELEM_MAX});
+    if (prefix_memo_refuses(pattern, cmd, match_type, limit))
+        return CLI_MATCH_NONE;
+    PatternStepReader reader(pattern);
     int status = CLI_MATCH_NONE;
     size_t i = 0;
     size_t pat_count = 0;
     std::string_view step;
-    while (i < limit && reader.next(step)) {
+    size_t resume = std::string_view::npos;
+    while (i < limit && (resume = reader.resume_point(), reader.next(step))) {
         ++pat_count;
         if (i == 0 && reader.config_mode() != 0)
             status = config_step_status(cmd, reader.config_mode(), match_type);
         else
             status = step_status(step, cmd, i, match_type);
-        if (status == CLI_MATCH_NONE)
+        if (status == CLI_MATCH_NONE) {
+            remember_prefix(pattern, resume, i, cmd, match_type);
             return CLI_MATCH_NONE;
+        }
         ++i;
     }
     if (status == CLI_MATCH_NONE)

@@ -84,6 +84,20 @@ struct CutCommand {
     static constexpr size_t kStepMemos = 2;
     std::array<StepMemo, kStepMemos> step_memo;
 
+    // The pattern bytes before the step at which the last pattern that failed there (its
+    // third step or a later one) did so: a pattern that opens with the same bytes gives its
+    // earlier steps the same statuses, none of them 0, so its own step there is compared
+    // first, and a 0 there ends the match. Patterns of one feature often share such a
+    // start ("config t ; interface * ;").
+    struct PrefixMemo {
+        bool valid;
+        int8_t match_type;
+        uint8_t step;  // the index of the step that failed
+        uint8_t len;   // bytes of text: the resume point of that step (PatternStepReader)
+        char text[64];
+    };
+    PrefixMemo prefix_memo;
+
     // Probes of the first two steps; bit i of probe_ready: probes[i] has been built.
     uint32_t probe_ready;
     WordProbe probes[2];
@@ -123,6 +137,20 @@ void cut_both(const char *fq, CutCommand (&cuts)[2]) noexcept;
 // step.
 CLI_INTERNAL_EXPORT int first_config_step_status(uint32_t mode, CutCommand &cmd, int match_type) noexcept;
 
+// The slot of config_status for a configure command's mode (1 to 3) and a match type.
+inline int &config_status_slot(CutCommand &cmd, uint32_t mode, int match_type) noexcept
+{
+    const size_t m = mode >= 1 && mode <= 3 ? mode - 1 : 0;
+    return cmd.config_status[m][match_type == CLI_MATCH_TYPE_HELP ? 1 : 0];
+}
+
+// The configuration step's status as far as it has been worked out in this evaluation: -1
+// when it has not (always, without shortcuts).
+inline int known_config_status(CutCommand &cmd, uint32_t mode, int match_type) noexcept
+{
+    return kShortcuts ? config_status_slot(cmd, mode, match_type) : -1;
+}
+
 // first_config_step_status of a configure command (mode 1 to 3), worked out once per
 // evaluation.
 inline int config_step_status(CutCommand &cmd, uint32_t mode, int match_type) noexcept
@@ -131,7 +159,7 @@ inline int config_step_status(CutCommand &cmd, uint32_t mode, int match_type) no
         return first_config_step_status(mode, cmd, match_type);
     const size_t m = mode >= 1 && mode <= 3 ? mode - 1 : 0;
     const size_t h = match_type == CLI_MATCH_TYPE_HELP ? 1 : 0;
-    int &known = cmd.config_status[m][h];
+    int &known = config_status_slot(cmd, mode, match_type);
     if (known < 0) {
         // The other cut's first step is mostly the same text: its status serves both.
         const CutCommand *peer = cmd.peer;

@@ -71,38 +71,35 @@ void prepare_refusals(CutCommand &c) noexcept
     set_first_pass(c);
 }
 
+bool config_form_refuses(const char *field, size_t size, CutCommand &cmd, const KnownConfigure &form) noexcept
+{
+    if constexpr (!kShortcuts)
+        return false;
+    if (config_step_status(cmd, form.mode, cmd.match_type) == CLI_MATCH_NONE)
+        return true;
+    if (cmd.steps.count < 2)
+        return false;
+    size_t q = form.length;
+    while (q + kProbeSize + 1 < size && is_blank(field[q]))
+        ++q;
+    const WordProbe &probe = cmd.probe(1);
+    return probe.len != 0 && q + kProbeSize + 1 <= size &&
+           probe_refuses_words(field + q, probe, cmd.match_type == CLI_MATCH_TYPE_HELP);
+}
+
 bool probe_refuses_past_first_char(const char *field, size_t size, CutCommand &cmd) noexcept
 {
     if constexpr (!kShortcuts)
         return false;
     if (size < kProbeSize + 16)
         return cheap_tests_refuse(field, size, cmd);
-    const bool help = cmd.match_type == CLI_MATCH_TYPE_HELP;
-    if (field[0] == 'c') {
-        // 4. "config t ;" and "config s ;": the configuration step's status is known, then
-        // the second step's words are probed.
-        if (const int which = common_config_form({field, size}); which >= 0) {
-            const std::optional<KnownConfigure> &form = common_config_known(which);
-            if (form.has_value() && form->length + kProbeSize + 8 <= size) {
-                if (config_step_status(cmd, form->mode, cmd.match_type) == CLI_MATCH_NONE)
-                    return true;
-                if (cmd.steps.count < 2)
-                    return false;
-                size_t q = form->length;
-                while (q + kProbeSize + 1 < size && is_blank(field[q]))
-                    ++q;
-                const WordProbe &probe = cmd.probe(1);
-                return probe.len != 0 && q + kProbeSize + 1 <= size && probe_refuses_words(field + q, probe, help);
-            }
-        }
-    }
     if (may_open_with_configure(field))
         return cheap_tests_refuse(field, size, cmd);
     // 3. The first step's probe, built by the first pattern that needs it.
     const WordProbe &probe = cmd.probe(0);
     if (probe.len == 0)
         return cheap_tests_refuse(field, size, cmd);
-    return probe_refuses_words(field, probe, help);
+    return probe_refuses_words(field, probe, cmd.match_type == CLI_MATCH_TYPE_HELP);
 }
 
 }  // namespace cli

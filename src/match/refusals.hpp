@@ -12,7 +12,9 @@
 //     where the pattern's bytes first differ from the probe tells whether its first word
 //     fails (probe_refuses_words);
 //  4. for a pattern opening with "config t ;" or "config s ;": the configuration step's
-//     status (kept with the cut), then the second step's probe;
+//     status (kept with the cut; one already known to be 0 refuses inline, before any
+//     call), then the second step's probe (3 and 4 serve disjoint patterns: 4 is tried
+//     first);
 //  5. for the rest, the cheap tests: the first character, then the second word when the
 //     quick words are armed (second_word_refuses);
 //  6. the first words read from the pattern's own text, pair by pair against the command
@@ -35,8 +37,10 @@
 //    first may begin no configure command; online help reads a pattern's word on past an
 //    abbreviated command word, so the test would refuse what help shows;
 //  - configure forms, the configuration step: see config_keyword.hpp and steps.hpp.
-// The memos kept with the cut (cut_command.hpp) and across a feature's or group's rules
-// (feature_memo.hpp) are not refusals: they give the status a match would work out again.
+// The memos kept with the cut (cut_command.hpp: configuration step, later steps, the prefix
+// memo of the bytes before the step at which the last pattern failed) and across a
+// feature's or group's rules (feature_memo.hpp) are not refusals: they give the status a
+// match would work out again.
 //
 // With CLI_NO_SHORTCUTS (shortcuts.hpp) every test here decides nothing.
 #pragma once
@@ -175,7 +179,13 @@ inline bool cheap_tests_refuse(const char *field, size_t size, CutCommand &cmd) 
     return pattern_fails_on_first_char(field, size, cmd) || second_word_refuses(field, size, cmd);
 }
 
-// probe_refuses of a pattern whose first byte has not refused it: steps 3 to 5.
+// 4. for a pattern of a common configure form (form, with room for the second step's probe
+// in its field): the configuration step's status, then the second step's probe.
+CLI_INTERNAL_EXPORT bool config_form_refuses(const char *field, size_t size, CutCommand &cmd,
+                                             const KnownConfigure &form) noexcept;
+
+// probe_refuses of a pattern whose first byte has not refused it and that has no common
+// configure form with such room: steps 3 and 5.
 CLI_INTERNAL_EXPORT bool probe_refuses_past_first_char(const char *field, size_t size, CutCommand &cmd) noexcept;
 
 // Steps 1 to 5 for a pattern held in a field of size characters (ending at a NUL). Reads
@@ -186,6 +196,17 @@ inline bool probe_refuses(const char *field, size_t size, CutCommand &cmd) noexc
         return false;
     if (cmd.steps.count == 0 || (size > 0 && cmd.first_byte_refuses(field[0])))
         return true;
+    // 4. A common configure form: a configuration step known to fail refuses without a call
+    // (most entries of a feature, against a command of another mode).
+    if (size >= kProbeSize + 16 && field[0] == 'c')
+        if (const int which = common_config_form({field, size}); which >= 0) {
+            const std::optional<KnownConfigure> &form = common_config_known(which);
+            if (form.has_value() && form->length + kProbeSize + 8 <= size) {
+                if (known_config_status(cmd, form->mode, cmd.match_type) == CLI_MATCH_NONE)
+                    return true;
+                return config_form_refuses(field, size, cmd, *form);
+            }
+        }
     // Most patterns left are judged by the first step's probe, once it has been built.
     if (size >= kProbeSize + 16 && (cmd.probe_ready & 1u) != 0 && cmd.probes[0].len != 0 &&
         !may_open_with_configure(field))

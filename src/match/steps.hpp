@@ -61,11 +61,25 @@ void split_pattern_steps(std::string_view pattern, StepViews &out) noexcept;
 class PatternStepReader {
 public:
     explicit PatternStepReader(std::string_view pattern) noexcept;
+    // A reader of the same pattern that goes on from a resume point (see resume_point): it
+    // gives the steps the first reader would give after that point. The bytes before it
+    // decide nothing more.
+    PatternStepReader(std::string_view pattern, size_t resume) noexcept
+        : text_(pattern), piece_(resume), pos_(resume)
+    {
+    }
     // The next step, or false when the pattern has no more.
     bool next(std::string_view &step) noexcept;
     // CLI_CONFIG_MODE_* when the first step is the configuration step of a configure
     // command at the pattern's start, else 0.
     uint32_t config_mode() const noexcept { return config_mode_; }
+    // Where the next step begins, when what the reader gives from here on depends only on
+    // the bytes from one before that point on (a step was just cut at a ";" after a blank);
+    // else npos.
+    size_t resume_point() const noexcept
+    {
+        return !config_pending_ && piece_start_ && piece_ == pos_ && pos_ > 0 ? pos_ : std::string_view::npos;
+    }
 
 private:
     std::string_view text_;
