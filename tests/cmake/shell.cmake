@@ -10,11 +10,11 @@ if(TARGET ush AND TARGET cli-policy)
     add_test(NAME shell_ssh_login
       COMMAND ${Python3_EXECUTABLE} ${shell_tests}/ssh_login_test.py
         --ush $<TARGET_FILE:ush> --cli-policy $<TARGET_FILE:cli-policy>
-        "$<$<TARGET_EXISTS:cli-roled>:--roled=$<TARGET_FILE:cli-roled>>")
+        "$<$<TARGET_EXISTS:cli-roled>:--roled=$<TARGET_FILE:cli-roled>>" "--emulator=${CLI_TEST_EMULATOR}")
     set_tests_properties(shell_ssh_login PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RUN_SERIAL TRUE)
     add_test(NAME shell_hostile_input
       COMMAND ${Python3_EXECUTABLE} ${shell_tests}/hostile_input_test.py
-        --ush $<TARGET_FILE:ush> --cli-policy $<TARGET_FILE:cli-policy>)
+        --ush $<TARGET_FILE:ush> --cli-policy $<TARGET_FILE:cli-policy> "--emulator=${CLI_TEST_EMULATOR}")
     set_tests_properties(shell_hostile_input PROPERTIES TIMEOUT 300)
   endif()
 endif()
