@@ -1,6 +1,8 @@
 # Tests of the login shell ush, run as deployed: logins over SSH to a lab sshd on the loopback
 # (test users created and removed by the test; skipped where sshd cannot run, e.g. without
-# root), and hostile and random lines fed to the shell through a pipe.
+# root, or in a cross build, where sshd cannot start a login shell of another machine), and
+# hostile and random lines fed to the shell through a pipe (through the emulator in a cross
+# build).
 # The role daemon is used when its target exists: sessions then get their roles from
 # cli-roled on a lab socket instead of reading the store themselves.
 if(TARGET ush AND TARGET cli-policy)
