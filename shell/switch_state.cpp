@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "sequence_order.hpp"
+
 namespace ush {
 namespace {
 
@@ -142,7 +144,7 @@ bool InterfaceName::operator<(const InterfaceName &other) const
         return a < b;
     if (type != other.type)
         return type < other.type;
-    return numbers < other.numbers;
+    return policy::SequenceLess{}(numbers, other.numbers);
 }
 
 bool parse_interface_names(std::string_view text, std::vector<InterfaceName> &names, std::string &error)

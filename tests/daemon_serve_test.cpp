@@ -170,7 +170,7 @@ TEST_F(DaemonServe, AProgramRunAsNobodyIsRefusedAnotherUsersRoles)
     ASSERT_TRUE(daemon_.start()) << daemon_.log();
     auto run_as_nobody = [&](const std::string &user) {
         const std::string cmd = "CLI_ROLE_DAEMON='" + daemon_.socket() +
-                                "' setpriv --reuid=nobody --regid=nogroup --clear-groups " CLI_POLICY_BIN
+                                "' setpriv --reuid=nobody --regid=nogroup --clear-groups " CLI_TEST_EMULATOR " " CLI_POLICY_BIN
                                 " check --store '" + daemon_.store() + "' --user " + user + " 'show a' 2>&1";
         FILE *p = ::popen(cmd.c_str(), "r");
         std::string out;
@@ -276,8 +276,14 @@ TEST_F(DaemonServe, ServesASocketHandedOverBySocketActivation)
     if (pid == 0) {
         const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(fd, STDERR_FILENO);
-        ::execl(tool, tool, "-l", socket.c_str(), CLI_ROLED_BIN, "--store", daemon_.store().c_str(),
-                static_cast<char *>(nullptr));
+        std::vector<std::string> args = {tool, "-l", socket};
+        for (const std::string &word : cli_test::program_command(CLI_ROLED_BIN, {"--store", daemon_.store()}))
+            args.push_back(word);
+        std::vector<char *> argv;
+        for (std::string &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(tool, argv.data());
         ::_exit(127);
     }
     ASSERT_GT(pid, 0) << "fork failed";  // never kill() a pid of 0 or -1

@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include "cli_system.h"
+#include "emulator.hpp"
 #include "role_daemon_protocol.hpp"
 #include "session_fixture.hpp"
 #include "store_support.hpp"
@@ -222,8 +223,9 @@ public:
     bool start()
     {
         const size_t log_from = log().size();  // the lines of this start on
-        std::vector<std::string> args = {CLI_ROLED_BIN, "--store", store_, "--socket", socket_, "--log-level", "debug"};
+        std::vector<std::string> args = {"--store", store_, "--socket", socket_, "--log-level", "debug"};
         args.insert(args.end(), extra_.begin(), extra_.end());
+        args = cli_test::program_command(CLI_ROLED_BIN, args);
         std::fflush(nullptr);
         pid_ = ::fork();
         if (pid_ == 0) {

@@ -17,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "emulator.hpp"
+
 #ifndef CLI_STANDING_PROBE
 #error "CLI_STANDING_PROBE: path of the probe program, set by tests/cmake/setid.cmake"
 #endif
@@ -68,9 +70,6 @@ class SetIdShell : public ::testing::Test {
 protected:
     void SetUp() override
     {
-#if defined(CLI_STANDING_PROBE_FOREIGN)
-        GTEST_SKIP() << "the probe is built for another machine";
-#endif
         if (geteuid() != 0 || access(kSetpriv, X_OK) != 0 || getpwnam("nobody") == nullptr ||
             getpwnam("daemon") == nullptr || getpwnam("bin") == nullptr)
             GTEST_SKIP() << "needs root, setpriv and the users nobody, daemon and bin";
@@ -91,25 +90,48 @@ protected:
         }
     }
 
-    // A copy of the probe owned by owner, set-user-id or not.
+    // A copy of the probe owned by owner, set-user-id or not. In a cross build the kernel
+    // starts the emulator, not the probe, so the emulator gets a copy of its own beside the
+    // probe's with the same owner and mode: the kernel then gives it the identity the probe
+    // would get, and the emulator hands it on to the probe (as a binfmt handler that takes
+    // the credentials of the program it runs).
     std::string copy(const std::string &name, const char *owner, bool set_uid) const
     {
         const std::string path = dir_ + "/" + name;
-        fs::copy_file(CLI_STANDING_PROBE, path);
+        place(CLI_STANDING_PROBE, path, owner, set_uid);
+        const std::vector<std::string> emulator = cli_test::emulator_words();
+        if (!emulator.empty())
+            place(emulator.front(), emulator_of(path), owner, set_uid);
+        return path;
+    }
+
+    static void place(const std::string &from, const std::string &to, const char *owner, bool set_uid)
+    {
+        fs::copy_file(from, to);
         const struct passwd *pw = getpwnam(owner);
         EXPECT_NE(pw, nullptr);
-        EXPECT_EQ(chown(path.c_str(), pw->pw_uid, pw->pw_gid), 0);
-        EXPECT_EQ(chmod(path.c_str(), set_uid ? 04755 : 0755), 0);  // after chown, which clears the bit
-        return path;
+        EXPECT_EQ(chown(to.c_str(), pw->pw_uid, pw->pw_gid), 0);
+        EXPECT_EQ(chmod(to.c_str(), set_uid ? 04755 : 0755), 0);  // after chown, which clears the bit
+    }
+
+    static std::string emulator_of(const std::string &program) { return program + ".emulator"; }
+
+    // The command that starts a copy of the probe: through its emulator's copy in a cross build.
+    static std::vector<std::string> probe_command(const std::string &program, const std::vector<std::string> &args)
+    {
+        std::vector<std::string> command = cli_test::program_command(program, args);
+        if (command.front() != program)
+            command.front() = emulator_of(program);
+        return command;
     }
 
     // Runs the program as nobody with the environment that claims more than nobody holds.
     static Outcome as_nobody(const std::string &program, const std::vector<std::string> &args,
                          const std::string &vdc = "3")
     {
-        std::vector<std::string> argv = {kSetpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--",
-                                         program};
-        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<std::string> argv = {kSetpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
+        for (const std::string &word : probe_command(program, args))
+            argv.push_back(word);
         return run(argv, {"CURR_PRIV_LEVEL=15", "USH_ROLES=NETWORK_ADMIN", "SYSMGR_VDC_ID=" + vdc,
                           "CLI_ROLE_STORE=/nonexistent/cli_setid_store"});
     }

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include "emulator.hpp"
+
 extern char **environ;
 
 namespace {
@@ -87,6 +89,8 @@ protected:
     // Runs argv (as nobody when as_nobody), capturing its output.
     Outcome run(std::vector<std::string> argv, bool as_nobody = false)
     {
+        if (!argv.empty() && argv.front() == kTool)  // the tool starts through the emulator in a cross build
+            argv = cli_test::program_command(kTool, {argv.begin() + 1, argv.end()});
         if (as_nobody)
             argv.insert(argv.begin(), {kSetpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
         const std::string out = top_ + "/out", err = top_ + "/err";

@@ -5,10 +5,11 @@
 #include <cstring>
 #include <deque>
 #include <set>
-#include <tuple>
 #include <utility>
 
 #include <cli_system.h>
+
+#include "sequence_order.hpp"
 
 namespace policy {
 namespace {
@@ -261,7 +262,12 @@ bool step_includes_by_automata(const PatternStep *a, bool a_strip, const Pattern
         bool start;
         bool operator<(const Node &o) const
         {
-            return std::tie(a, b, start) < std::tie(o.a, o.b, o.start);
+            const SequenceLess less;
+            if (a != o.a)
+                return less(a, o.a);
+            if (b != o.b)
+                return less(b, o.b);
+            return start < o.start;
         }
     };
     std::set<Node> seen;
@@ -319,7 +325,7 @@ bool step_is_empty(const PatternStep &s)
         return false;
     const Alphabet ab(&s, nullptr, false);
     const StepAutomaton A(&s, false, ab);
-    std::set<StateSet> seen;
+    std::set<StateSet, SequenceLess> seen;
     std::deque<StateSet> queue{A.initial()};
     seen.insert(queue.back());
     while (!queue.empty()) {

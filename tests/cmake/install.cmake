@@ -24,6 +24,7 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
       -DREADELF=${CMAKE_READELF}
       -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
       "-DTOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}"
+      "-DLINK_FLAGS=${CMAKE_EXE_LINKER_FLAGS}"
       -P ${CMAKE_CURRENT_LIST_FILE})
   set_tests_properties(install_check PROPERTIES TIMEOUT 300)
 
@@ -103,8 +104,11 @@ separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
 if(NOT pc_flags MATCHES "-lcli_system" OR NOT pc_flags MATCHES "-lcli_platform")
   message(FATAL_ERROR "install check: pkg-config gave '${pc_flags}'")
 endif()
+# The build's own linker flags come along: a cross build's name where the target's
+# libraries that the installed ones need (libcrypto) are found at link time.
+separate_arguments(link_flags UNIX_COMMAND "${LINK_FLAGS}")
 run_step("C11 build with pkg-config flags"
-  ${C_COMPILER} -std=c11 -Wall -Wextra -Werror ${san_flags} ${PROGRAM} -o ${WORK_DIR}/pc_check ${pc_flags})
+  ${C_COMPILER} -std=c11 -Wall -Wextra -Werror ${san_flags} ${PROGRAM} -o ${WORK_DIR}/pc_check ${pc_flags} ${link_flags})
 run_step("program built with pkg-config" ${run_env} ${WORK_DIR}/pc_check)
 expect_ok("program built with pkg-config" "${STEP_OUTPUT}")
 
@@ -124,7 +128,7 @@ string(REPLACE ";" " " san_string "${san_flags}")
 run_step("consumer configure" ${CMAKE_COMMAND} -S ${consumer} -B ${consumer}/build
   -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_C_COMPILER=${C_COMPILER} -DPROGRAM=${PROGRAM}
   "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}"
-  "-DCMAKE_C_FLAGS=${san_string}" "-DCMAKE_EXE_LINKER_FLAGS=${san_string}")
+  "-DCMAKE_C_FLAGS=${san_string}" "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS} ${san_string}")
 run_step("consumer build" ${CMAKE_COMMAND} --build ${consumer}/build)
 run_step("program built with find_package" ${run_env} ${consumer}/build/consumer)
 expect_ok("program built with find_package" "${STEP_OUTPUT}")

@@ -5,8 +5,4 @@ target_link_libraries(cli_standing_probe PRIVATE cli_system cli_platform)
 if(TARGET session_setid_test)
   add_dependencies(session_setid_test cli_standing_probe)
   target_compile_definitions(session_setid_test PRIVATE CLI_STANDING_PROBE="$<TARGET_FILE:cli_standing_probe>")
-  if(CMAKE_CROSSCOMPILING)
-    # The copy is run by the host's setpriv, which cannot start a program of another machine.
-    target_compile_definitions(session_setid_test PRIVATE CLI_STANDING_PROBE_FOREIGN=1)
-  endif()
 endif()

@@ -1,6 +1,8 @@
 # Tests of the login shell ush, run as deployed: logins over SSH to a lab sshd on the loopback
 # (test users created and removed by the test; skipped where sshd cannot run, e.g. without
-# root), and hostile and random lines fed to the shell through a pipe.
+# root, or in a cross build, where sshd cannot start a login shell of another machine), and
+# hostile and random lines fed to the shell through a pipe (through the emulator in a cross
+# build).
 # The role daemon is used when its target exists: sessions then get their roles from
 # cli-roled on a lab socket instead of reading the store themselves.
 if(TARGET ush AND TARGET cli-policy)
@@ -10,7 +12,7 @@ if(TARGET ush AND TARGET cli-policy)
     add_test(NAME shell_ssh_login
       COMMAND ${Python3_EXECUTABLE} ${shell_tests}/ssh_login_test.py
         --ush $<TARGET_FILE:ush> --cli-policy $<TARGET_FILE:cli-policy>
-        "$<$<TARGET_EXISTS:cli-roled>:--roled=$<TARGET_FILE:cli-roled>>")
+        "$<$<TARGET_EXISTS:cli-roled>:--roled=$<TARGET_FILE:cli-roled>>" "--emulator=${CLI_TEST_EMULATOR}")
     set_tests_properties(shell_ssh_login PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RUN_SERIAL TRUE)
     # The README's session transcript, replayed in the lab and compared line by line.
     add_test(NAME shell_readme_transcript
@@ -20,7 +22,7 @@ if(TARGET ush AND TARGET cli-policy)
     set_tests_properties(shell_readme_transcript PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 RUN_SERIAL TRUE)
     add_test(NAME shell_hostile_input
       COMMAND ${Python3_EXECUTABLE} ${shell_tests}/hostile_input_test.py
-        --ush $<TARGET_FILE:ush> --cli-policy $<TARGET_FILE:cli-policy>)
+        --ush $<TARGET_FILE:ush> --cli-policy $<TARGET_FILE:cli-policy> "--emulator=${CLI_TEST_EMULATOR}")
     set_tests_properties(shell_hostile_input PROPERTIES TIMEOUT 300)
   endif()
 endif()

@@ -56,28 +56,28 @@ endif()
 if(TARGET cli-policy)
   set(site ${PROJECT_SOURCE_DIR}/examples/site.conf)
   set(data ${CMAKE_CURRENT_SOURCE_DIR}/tool_data)
-  add_test(NAME tool_lint_example_site COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:cli-policy> -DEXPECT_EXIT=1 "-DARGS=lint;${site}"
+  add_test(NAME tool_lint_example_site COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:cli-policy> "-DEMULATOR=${CLI_TEST_EMULATOR_LIST}" -DEXPECT_EXIT=1 "-DARGS=lint;${site}"
     "-DEXPECT_REGEX=site.conf:29:3: warning: rule 60 of role 'netops' cannot deny for user 'frank': role 'edge'[^\n]*\\[deny-overridden\\]\n[^\n]*site.conf:47:3: note: rule 20 of role 'edge' permits them;lint: 1 warning\n$"
     -P ${run_expect})
-  add_test(NAME tool_lint_json COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:cli-policy> -DEXPECT_EXIT=1 "-DARGS=lint;--json;${site}"
+  add_test(NAME tool_lint_json COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:cli-policy> "-DEMULATOR=${CLI_TEST_EMULATOR_LIST}" -DEXPECT_EXIT=1 "-DARGS=lint;--json;${site}"
     "-DEXPECT_REGEX=\"errors\":\\[\\],\"findings\":\\[{\"kind\":\"deny-overridden\",\"line\":29,\"column\":3,\"message\":\"rule 60 of role 'netops' cannot deny for user 'frank'[^\n]*\"notes\":\\[{\"line\":47,\"column\":3,[^\n]*\\],\"warnings\":1}\n$"
     -P ${run_expect})
-  add_test(NAME tool_lint_clean COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:cli-policy> -DEXPECT_EXIT=0 "-DARGS=lint;${data}/lint_clean.conf" "-DEXPECT_REGEX=^lint: no findings\n$"
+  add_test(NAME tool_lint_clean COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:cli-policy> "-DEMULATOR=${CLI_TEST_EMULATOR_LIST}" -DEXPECT_EXIT=0 "-DARGS=lint;${data}/lint_clean.conf" "-DEXPECT_REGEX=^lint: no findings\n$"
     -P ${run_expect})
-  add_test(NAME tool_lint_configuration_error COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:cli-policy> -DEXPECT_EXIT=2 "-DARGS=lint;--json;${data}/lint_undefined_role.conf"
+  add_test(NAME tool_lint_configuration_error COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:cli-policy> "-DEMULATOR=${CLI_TEST_EMULATOR_LIST}" -DEXPECT_EXIT=2 "-DARGS=lint;--json;${data}/lint_undefined_role.conf"
     "-DEXPECT_REGEX=\"errors\":\\[{\"line\":4,\"column\":19,\"message\":\"unknown role 'opps' for user 'bob'"
     -P ${run_expect})
-  add_test(NAME tool_diff_same COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:cli-policy> -DEXPECT_EXIT=0 "-DARGS=diff;${site};${site}"
+  add_test(NAME tool_diff_same COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:cli-policy> "-DEMULATOR=${CLI_TEST_EMULATOR_LIST}" -DEXPECT_EXIT=0 "-DARGS=diff;${site};${site}"
     "-DEXPECT_REGEX=^diff: no decision differs for 11 users over [0-9]+ commands\n$"
     -P ${run_expect})
-  add_test(NAME tool_diff_changed COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:cli-policy> -DEXPECT_EXIT=1 "-DARGS=diff;--commands;${PROJECT_SOURCE_DIR}/examples/site.policy;${site};${data}/site_changed.conf"
+  add_test(NAME tool_diff_changed COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:cli-policy> "-DEMULATOR=${CLI_TEST_EMULATOR_LIST}" -DEXPECT_EXIT=1 "-DARGS=diff;--commands;${PROJECT_SOURCE_DIR}/examples/site.policy;${site};${data}/site_changed.conf"
     "-DEXPECT_REGEX=^alice:\n  vlan -> permit  \\[config t ; interface ethernet1/1\\] switchport access vlan 300\n  vlan -> permit  \\[config t\\] vlan 300\ncarol:\n  deny -> permit  show running-config\n"
     "-DREJECT_REGEX=^(bob|dave|erin):"
     -P ${run_expect})
-  add_test(NAME tool_diff_json COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:cli-policy> -DEXPECT_EXIT=1 "-DARGS=diff;--json;--no-builtin;--commands;${PROJECT_SOURCE_DIR}/examples/site.policy;${site};${data}/site_changed.conf"
+  add_test(NAME tool_diff_json COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:cli-policy> "-DEMULATOR=${CLI_TEST_EMULATOR_LIST}" -DEXPECT_EXIT=1 "-DARGS=diff;--json;--no-builtin;--commands;${PROJECT_SOURCE_DIR}/examples/site.policy;${site};${data}/site_changed.conf"
     "-DEXPECT_REGEX={\"user\":\"carol\",\"mode\":\"\",\"command\":\"show running-config\",\"old\":\"deny\",\"new\":\"permit\",\"old_reason\":\"Permission denied for the role\",\"new_reason\":\"\"}"
     -P ${run_expect})
-  add_test(NAME tool_test_coverage COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:cli-policy> -DEXPECT_EXIT=0 "-DARGS=test;--coverage;--config;${site};${PROJECT_SOURCE_DIR}/examples/site.policy"
+  add_test(NAME tool_test_coverage COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:cli-policy> "-DEMULATOR=${CLI_TEST_EMULATOR_LIST}" -DEXPECT_EXIT=0 "-DARGS=test;--coverage;--config;${site};${PROJECT_SOURCE_DIR}/examples/site.policy"
     "-DEXPECT_REGEX=policy: [0-9]+ passed, 0 failed\ncoverage of role server-admin;\n  never       rule 10 permit read oid 1.3.6.1.2.1.\\*\n;\ncoverage: [0-9]+ of [0-9]+ rules decided a case\n$"
     -P ${run_expect})
   set_tests_properties(tool_lint_example_site tool_lint_json tool_lint_clean tool_lint_configuration_error tool_diff_same tool_diff_changed tool_diff_json tool_test_coverage PROPERTIES TIMEOUT 120)

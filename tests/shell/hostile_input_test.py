@@ -109,27 +109,30 @@ def main():
     p.add_argument("--seed", type=int, default=int(os.environ.get("USH_FUZZ_SEED", "22")))
     p.add_argument("--lines", type=int, default=10000)
     p.add_argument("--timeout", type=int, default=240)
+    p.add_argument("--emulator", default="", help="the emulator that starts the build's programs (cross builds)")
     args = p.parse_args()
+    emulator = ushlab.emulator_words(args.emulator)
 
     root = tempfile.mkdtemp(prefix="ush-hostile-")
     try:
         os.chmod(root, 0o755)
-        shell = ushlab.install_shell(args.ush, root)
+        shell = ushlab.install_shell(args.ush, root, emulator)
         config = os.path.join(root, "roles.conf")
         with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "lab.conf")) as f:
             text = f.read()
         with open(config, "w") as f:
             f.write(text + "\nusername nobody role ops\n")
         store = os.path.join(root, "store")
-        ushlab.compile_store(args.cli_policy, config, store, readable=True)
+        ushlab.compile_store(args.cli_policy, config, store, readable=True, emulator=emulator)
         env = {"PATH": "/usr/bin:/bin", "CLI_ROLE_STORE": store, "LD_LIBRARY_PATH": os.path.join(root, "lib")}
         for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
             if name in os.environ:
                 env[name] = os.environ[name]
-        runs = [("root (network-admin)", [shell], "root")]
+        runs = [("root (network-admin)", emulator + [shell], "root")]
         if os.geteuid() == 0 and shutil.which("setpriv"):
             runs.insert(0, ("nobody (role ops)",
-                            ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", shell], "nobody"))
+                            ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"] + emulator + [shell],
+                            "nobody"))
         passed = failed = 0
         data = build_input(args.seed, args.lines)
         for title, argv, user in runs:
@@ -149,8 +152,12 @@ def main():
             # As a login shell (argv[0] "-ush") it starts a new session: a VDC role handed in
             # through the environment grants nothing.
             login_env = dict(env, USH_ROLES="NETWORK_ADMIN", SYSMGR_VDC_ID="2", CURR_PRIV_LEVEL="15")
-            proc = subprocess.run(["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "bash", "-c",
-                                   'exec -a -ush "$0"', shell], input=b"show user-account\n", env=login_env,
+            if emulator:  # the emulator hands the guest its argv[0] (qemu-user's -0)
+                login = emulator + ["-0", "-ush", shell]
+            else:
+                login = ["bash", "-c", 'exec -a -ush "$0"', shell]
+            proc = subprocess.run(["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"] + login,
+                                  input=b"show user-account\n", env=login_env,
                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
             out = proc.stdout.decode(errors="replace")
             ok = "roles:         ops\nstatic role:   none" in out

@@ -329,11 +329,13 @@ def main():
     p.add_argument("--ush", required=True)
     p.add_argument("--cli-policy", required=True)
     p.add_argument("--roled", default="")
+    p.add_argument("--emulator", default="", help="the emulator that starts the build's programs (cross builds)")
     p.add_argument("--config", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "lab.conf"))
     p.add_argument("cases", nargs="*")
     args = p.parse_args([a for a in sys.argv[1:] if a != ""])
     try:
-        lab = ushlab.Lab(args.ush, args.cli_policy, args.config, roled=args.roled or None)
+        lab = ushlab.Lab(args.ush, args.cli_policy, args.config, roled=args.roled or None,
+                         emulator=ushlab.emulator_words(args.emulator))
     except ushlab.Skip as e:
         print(f"skipped: {e}")
         return ushlab.SKIP

@@ -48,7 +48,22 @@ def users_of(config):
     return names
 
 
-def install_shell(ush, root):
+def emulator_words(text):
+    """The emulator that starts the build's programs in a cross build (its words separated
+    by spaces, as the tests' CMake scripts hand it over), none in a native build."""
+    return text.split()
+
+
+def loaded_libraries(ush, emulator):
+    """What the dynamic loader prints for ush, as ldd does. A foreign program is listed by
+    its own loader under the emulator (qemu-user's -E sets the variable for the guest only:
+    the emulator, a host program, would otherwise list its own libraries)."""
+    if emulator:
+        return run(emulator + ["-E", "LD_TRACE_LOADED_OBJECTS=1", ush]).stdout
+    return run(["ldd", ush]).stdout
+
+
+def install_shell(ush, root, emulator=()):
     """Copies ush and the libraries it loads from the build into root/bin and root/lib, so
     that the test users can run it wherever the build tree is. Returns the shell's path."""
     os.makedirs(os.path.join(root, "bin"), mode=0o755)
@@ -56,7 +71,7 @@ def install_shell(ush, root):
     shell = os.path.join(root, "bin", "ush")
     shutil.copy(ush, shell)
     os.chmod(shell, 0o755)
-    for line in run(["ldd", ush]).stdout.splitlines():
+    for line in loaded_libraries(ush, list(emulator)).splitlines():
         m = re.match(r"\s*(libcli_\S+)\s+=>\s+(\S+)", line)
         if m:
             dest = os.path.join(root, "lib", m.group(1))
@@ -75,11 +90,11 @@ def store_modes(store):
     return modes
 
 
-def compile_store(cli_policy, config, store, readable):
+def compile_store(cli_policy, config, store, readable, emulator=()):
     """Compiles the role configuration into the store directory and returns its modes as
     compiled; with readable, the store is then made readable (not writable) by every user,
     as sessions read it themselves."""
-    run([cli_policy, "compile", config, "--store", store])
+    run(list(emulator) + [cli_policy, "compile", config, "--store", store])
     compiled = store_modes(store)
     if readable:
         # The store, its generations and their files, readable (not writable) by all.
@@ -97,7 +112,10 @@ def free_port():
 
 
 class Lab:
-    def __init__(self, ush, cli_policy, config, roled=None, log=print):
+    def __init__(self, ush, cli_policy, config, roled=None, log=print, emulator=()):
+        if emulator:
+            raise Skip("sshd cannot start a login shell built for another machine: the emulator runs "
+                       "only what is started through it, and no binfmt handler is registered for the target")
         for tool in ("sshd", "ssh", "ssh-keygen", "useradd", "userdel", "tmux"):
             if shutil.which(tool) is None and not os.path.exists("/usr/sbin/" + tool):
                 raise Skip(f"{tool} is not installed")
