@@ -14,12 +14,16 @@ if(TARGET ush AND TARGET cli-policy)
         --ush $<TARGET_FILE:ush> --cli-policy $<TARGET_FILE:cli-policy>
         "$<$<TARGET_EXISTS:cli-roled>:--roled=$<TARGET_FILE:cli-roled>>" "--emulator=${CLI_TEST_EMULATOR}")
     set_tests_properties(shell_ssh_login PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RUN_SERIAL TRUE)
-    # The README's session transcript, replayed in the lab and compared line by line.
-    add_test(NAME shell_readme_transcript
-      COMMAND ${Python3_EXECUTABLE} ${shell_tests}/demo.py
-        --ush $<TARGET_FILE:ush> --cli-policy $<TARGET_FILE:cli-policy>
-        "$<$<TARGET_EXISTS:cli-roled>:--roled=$<TARGET_FILE:cli-roled>>" --check ${PROJECT_SOURCE_DIR}/README.md)
-    set_tests_properties(shell_readme_transcript PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 RUN_SERIAL TRUE)
+    # The README's session transcript, replayed in the lab and compared line by line. The
+    # lab's sshd cannot start a login shell built for another machine, so a cross build
+    # leaves it out, as the SSH logins skip there.
+    if(NOT CMAKE_CROSSCOMPILING)
+      add_test(NAME shell_readme_transcript
+        COMMAND ${Python3_EXECUTABLE} ${shell_tests}/demo.py
+          --ush $<TARGET_FILE:ush> --cli-policy $<TARGET_FILE:cli-policy>
+          "$<$<TARGET_EXISTS:cli-roled>:--roled=$<TARGET_FILE:cli-roled>>" --check ${PROJECT_SOURCE_DIR}/README.md)
+      set_tests_properties(shell_readme_transcript PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 RUN_SERIAL TRUE)
+    endif()
     add_test(NAME shell_hostile_input
       COMMAND ${Python3_EXECUTABLE} ${shell_tests}/hostile_input_test.py
         --ush $<TARGET_FILE:ush> --cli-policy $<TARGET_FILE:cli-policy> "--emulator=${CLI_TEST_EMULATOR}")
