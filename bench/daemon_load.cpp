@@ -170,7 +170,10 @@ Run load(int sessions, int clients, const std::string &scratch)
     for (int c = 0; c < clients; ++c) {
         const int count = sessions / clients + (c < sessions % clients ? 1 : 0);
         outputs.push_back(scratch + "/lat" + std::to_string(c));
-        const int fd = ::open(outputs.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        // A fresh file of this program's own in its scratch directory: one left by an earlier
+        // run is removed, and nothing already standing there is followed or reused.
+        ::unlink(outputs.back().c_str());
+        const int fd = ::open(outputs.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         std::fflush(nullptr);
         const pid_t pid = ::fork();
         if (pid == 0)

@@ -33,8 +33,9 @@ bool make_address(const std::string &path, sockaddr_un &addr, std::string &error
 
 bool activated() noexcept
 {
-    const char *pid = std::getenv("LISTEN_PID");
-    const char *fds = std::getenv("LISTEN_FDS");
+    // Read as every variable of a privileged program is: a set-id start ignores them.
+    const char *pid = ::secure_getenv("LISTEN_PID");
+    const char *fds = ::secure_getenv("LISTEN_FDS");
     return pid != nullptr && fds != nullptr && std::strtol(pid, nullptr, 10) == ::getpid() &&
            std::strcmp(fds, "1") == 0;
 }

@@ -274,7 +274,7 @@ TEST_F(DaemonServe, ServesASocketHandedOverBySocketActivation)
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
         ::dup2(fd, STDERR_FILENO);
         std::vector<std::string> args = {tool, "-l", socket};
         for (const std::string &word : cli_test::program_command(CLI_ROLED_BIN, {"--store", daemon_.store()}))
