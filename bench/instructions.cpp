@@ -3,9 +3,11 @@
 // measured_rounds is counted (--toggle-collect), so set-up and the first round, which fills
 // the library's lazily built tables, stay out.
 //
-//   cli_instructions typical|heavy|help ROUNDS
+//   cli_instructions typical|heavy|help ROUNDS [LINE]
 //
-// Prints the number of calls measured; the script divides the instructions by it.
+// Prints the number of calls measured; the script divides the instructions by it. With LINE
+// only that command line (or help entry) of the profile is checked, for finding where a
+// profile's instructions go.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,8 +42,8 @@ extern "C" [[gnu::noinline]] int measured_rounds(const std::vector<Command> &cmd
 
 int main(int argc, char **argv)
 {
-    if (argc != 3 || std::atol(argv[2]) <= 0) {
-        std::fprintf(stderr, "usage: cli_instructions typical|heavy|help ROUNDS\n");
+    if ((argc != 3 && argc != 4) || std::atol(argv[2]) <= 0) {
+        std::fprintf(stderr, "usage: cli_instructions typical|heavy|help ROUNDS [LINE]\n");
         return 2;
     }
     const char *profile = argv[1];
@@ -61,6 +63,21 @@ int main(int argc, char **argv)
     } else {
         std::fprintf(stderr, "cli_instructions: unknown profile '%s'\n", profile);
         return 2;
+    }
+    if (argc == 4) {
+        const long line = std::atol(argv[3]);
+        const size_t n = cmds.empty() ? entries.size() : cmds.size();
+        if (line < 0 || static_cast<size_t>(line) >= n) {
+            std::fprintf(stderr, "cli_instructions: no line %ld in profile '%s'\n", line, profile);
+            return 2;
+        }
+        const auto k = static_cast<size_t>(line);
+        if (!cmds.empty()) {
+            std::vector<Command> one{cmds[k]};  // copied whole: a command refers to its own strings
+            cmds.swap(one);
+        } else {
+            entries = {entries[k]};
+        }
     }
     const int first = check_all(cmds, entries);
     const int sum = measured_rounds(cmds, entries, rounds);

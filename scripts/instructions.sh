@@ -5,20 +5,24 @@
 # machine's load, so they are the figures the targets hold to.
 #
 #   scripts/instructions.sh [--against REV]
+#   scripts/instructions.sh --lines typical|heavy|help
 #
 # Builds build-bench/ (Release, -O2) and prints one row per profile with its target. With
 # --against REV the library of git revision REV is built as well (in build-against/) and
-# measured with the same driver, side by side.
+# measured with the same driver, side by side. With --lines every command line (or help entry)
+# of one profile is counted on its own, to show where the profile's instructions go.
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 rounds=20
 against=""
+lines=""
 case "${1:-}" in
     --against) against="${2:?--against needs a revision}" ;;
+    --lines) lines="${2:?--lines needs a profile}" ;;
     "") ;;
-    *) echo "usage: $0 [--against REV]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--against REV | --lines PROFILE]" >&2; exit 2 ;;
 esac
 command -v valgrind >/dev/null || { echo "$0: valgrind is needed" >&2; exit 1; }
 
@@ -29,6 +33,19 @@ configure() {  # source dir, build dir
 }
 configure . build-bench
 cmake --build build-bench --target cli_instructions --parallel "$jobs" >/dev/null
+
+if [ -n "$lines" ]; then
+    k=0
+    while out=$(mktemp) && LD_LIBRARY_PATH="$PWD/build-bench" valgrind --tool=callgrind --callgrind-out-file="$out" \
+            --toggle-collect=measured_rounds ./build-bench/bench/cli_instructions "$lines" "$rounds" "$k" \
+            >/dev/null 2>&1; do
+        printf '%s line %2d %10s\n' "$lines" "$k" "$(printf "%'d" $(( $(sed -n 's/^summary: *//p' "$out") / rounds )))"
+        rm -f "$out"
+        k=$((k + 1))
+    done
+    rm -f "$out"
+    exit 0
+fi
 
 libdirs=("$PWD/build-bench")
 names=(now)
