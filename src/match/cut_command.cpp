@@ -44,7 +44,8 @@ void build_probe(const LeadWords &lead, WordProbe &probe) noexcept
         probe.start_mask |= uint32_t{1} << len;
         const std::string_view w = lead.words[k];
         const size_t n = w.size() < kProbeSize - len ? w.size() : kProbeSize - len;
-        std::memcpy(probe.text + len, w.data(), n);
+        for (size_t j = 0; j < n; ++j)  // words are short: no call to memcpy
+            probe.text[len + j] = w[j];
         len += n;
         if (n < w.size()) {
             probe.complete = false;
@@ -122,11 +123,23 @@ int step_status(std::string_view step, CutCommand &cmd, size_t i, int match_type
 // True when the pattern opens with the bytes of the prefix memo and its step after them
 // fails: the steps before it are those of the pattern the memo was taken from, which all
 // passed, so the match ends there with 0.
-bool prefix_memo_refuses(std::string_view pattern, CutCommand &cmd, int match_type, size_t limit) noexcept
+bool prefix_memo_refuses(std::string_view pattern, CutCommand &cmd, int match_type) noexcept
 {
     const CutCommand::PrefixMemo &memo = cmd.prefix_memo;
-    if (!kShortcuts || !memo.valid || memo.match_type != match_type || memo.step >= limit ||
-        pattern.size() <= memo.len || std::memcmp(pattern.data(), memo.text, memo.len) != 0)
+    if (!kShortcuts || !memo.valid || memo.match_type != match_type || pattern.size() <= memo.len)
+        return false;
+    // Most patterns differ from the memo within their first eight bytes (every memo holds
+    // at least two steps, so more than eight bytes, when it is that long).
+    if (memo.len >= 8) {
+        uint64_t a = 0;
+        uint64_t b = 0;
+        std::memcpy(&a, pattern.data(), 8);
+        std::memcpy(&b, memo.text, 8);
+        if (a != b)
+            return false;
+    }
+    if (memo.step >= std::min(cmd.steps.count, size_t{CMD_ELEM_MAX}) ||
+        std::memcmp(pattern.data(), memo.text, memo.len) != 0)
         return false;
     PatternStepReader reader(pattern, memo.len);
     std::string_view step;
@@ -152,8 +165,6 @@ int lazily_after_first_word(std::string_view pattern, CutCommand &cmd, int match
     // filter says: the rest of the pattern need not even be cut.
     const StepViews &steps = cmd.steps;
     const size_t limit = std::min(steps.count, size_t{CMD_ELEM_MAX});
-    if (prefix_memo_refuses(pattern, cmd, match_type, limit))
-        return CLI_MATCH_NONE;
     PatternStepReader reader(pattern);
     int status = CLI_MATCH_NONE;
     size_t i = 0;
@@ -184,6 +195,7 @@ int lazily_after_first_word(std::string_view pattern, CutCommand &cmd, int match
 int match_pattern_lazily(std::string_view pattern, CutCommand &cmd, int match_type, bool is_chmode) noexcept
 {
     if (cmd.steps.count == 0 || pattern_fails_on_first_char(pattern.data(), pattern.size(), cmd) ||
+        (cmd.prefix_memo.valid && prefix_memo_refuses(pattern, cmd, match_type)) ||
         !pattern_may_match(pattern, cmd, match_type))
         return CLI_MATCH_NONE;
     return lazily_after_first_word(pattern, cmd, match_type, is_chmode);
@@ -200,7 +212,8 @@ int cut_pattern_status_past_first_char(const char *field, size_t size, CutComman
 {
     // The first words are read from the field as it stands; only a pattern that gets past
     // them is measured. A command without steps has no first character to refuse on.
-    if (cmd.steps.count == 0 || !pattern_may_match({field, size}, cmd, cmd.match_type))
+    if (cmd.steps.count == 0 || (cmd.prefix_memo.valid && prefix_memo_refuses(bounded_view(field, size), cmd, cmd.match_type)) ||
+        !pattern_may_match({field, size}, cmd, cmd.match_type))
         return CLI_MATCH_NONE;
     return lazily_after_first_word(bounded_view(field, size), cmd, cmd.match_type, cmd.is_chmode);
 }

@@ -106,7 +106,12 @@ struct CutCommand {
     const WordProbe &probe(size_t i) noexcept
     {
         if ((probe_ready & (uint32_t{1} << i)) == 0) {
-            build_probe(lead_words(i), probes[i]);
+            // The same text as the twin's step: its probe, built once, is copied.
+            if (kShortcuts && twin != nullptr && twin->steps.steps[i].data() == steps.steps[i].data() &&
+                twin->steps.steps[i].size() == steps.steps[i].size())
+                probes[i] = twin->probe(i);
+            else
+                build_probe(lead_words(i), probes[i]);
             probe_ready |= uint32_t{1} << i;
         }
         return probes[i];

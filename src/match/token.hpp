@@ -53,6 +53,15 @@ constexpr bool opens_word(char c) noexcept
     return is_word_char(c) && c != ';' && c != '|' && c != '>' && c != '<';
 }
 
+namespace detail {
+inline constexpr std::array<bool, 256> kOpensWord = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[static_cast<size_t>(c)] = opens_word(static_cast<char>(c));
+    return t;
+}();
+}  // namespace detail
+
 // s begins with p. Words are short: a byte loop beats a call to memcmp.
 inline bool begins_with(std::string_view s, std::string_view p) noexcept
 {
@@ -80,10 +89,21 @@ public:
         while (cursor_ < text_.size() && is_blank(text_[cursor_]))
             ++cursor_;
         start_ = cursor_;
-        word_ = {};
-        if (cursor_ >= text_.size())
+        if (cursor_ >= text_.size()) {
+            word_ = {};
             return type_ = TokenType::Eol;
+        }
         const char c = text_[cursor_];
+        // Most tokens are words that open with a letter or a digit.
+        if (detail::kOpensWord[static_cast<unsigned char>(c)]) {
+            size_t end = cursor_ + 1;
+            while (end < text_.size() && is_word_char(text_[end]))
+                ++end;
+            word_ = std::string_view(text_.data() + cursor_, end - cursor_);
+            cursor_ = end;
+            return type_ = TokenType::Word;
+        }
+        word_ = {};
         if (c == '|' || c == '>' || c == '\r' || c == '\n' || (c == '<' && cli::view_from(text_, cursor_) == "<CR>")) {
             if (c == '>' && cursor_ + 1 < text_.size() && text_[cursor_ + 1] == '>')
                 ++cursor_;
