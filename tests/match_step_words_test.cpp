@@ -106,6 +106,41 @@ TEST(StepWords, RandomStepsMatchAsTokenByToken)
     }
 }
 
+// The one-pass reading of plain steps (words and wildcards) answers for most steps, and its
+// answer is the token-by-token one; every other step is left to the token reader.
+TEST(StepWords, PlainStepsReadInOnePassMatchAsTokenByToken)
+{
+    for (const uint32_t seed : test_seeds::seeds(2213)) {
+        SCOPED_TRACE(test_seeds::replay(seed));
+        std::mt19937 rng(seed);
+        int answered = 0;
+        int left = 0;
+        for (int round = 0; round < 20000; ++round) {
+            const std::string pattern = random_step(rng, round % 2 == 0);
+            const std::string command = random_step(rng, false);
+            cli::LeadWords lead;
+            cli::read_lead_words(command, lead);
+            ASSERT_TRUE(lead.whole) << command;
+            const int plain = cli::plain_step_status(pattern, lead);
+            if (plain < 0) {
+                ++left;
+                continue;
+            }
+            ++answered;
+            ASSERT_EQ(plain, match_cmd_elem(pattern.c_str(), command.c_str(), CLI_MATCH_TYPE_FULL))
+                << "pattern '" << pattern << "' command '" << command << "'";
+        }
+        EXPECT_GT(answered, 10000);
+        EXPECT_GT(left, 1000);
+    }
+    // Steps that are not plain: a word opening with a character that opens no word, a
+    // wildcard before anything but a word or the end, an end of line inside the step.
+    cli::LeadWords lead;
+    cli::read_lead_words("show ip", lead);
+    for (const char *other : {"<eol>", "show * *", "show **", "show | x", "show ;x", "show \"x\""})
+        EXPECT_EQ(cli::plain_step_status(other, lead), -1) << other;
+}
+
 TEST(StepWords, StepWithMoreThanTheKeptWordsIsNotWhole)
 {
     std::string command;

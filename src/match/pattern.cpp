@@ -192,9 +192,57 @@ int match_step(std::string_view pat, std::string_view cmd, int match_type) noexc
     return match_step_with(pat, cmd, TokenReader(cmd), match_type);
 }
 
+int plain_step_status(std::string_view pat, const LeadWords &lead) noexcept
+{
+    if constexpr (!kShortcuts)
+        return -1;
+    const char *p = pat.data();
+    const char *const end = p + pat.size();
+    size_t k = 0;  // the command word the next pattern token meets
+    for (;;) {
+        while (p < end && is_blank(*p))
+            ++p;
+        if (p == end)
+            return k == lead.count ? CLI_MATCH_FULL : CLI_MATCH_NONE;
+        if (*p == '*') {
+            ++p;
+            while (p < end && is_blank(*p))
+                ++p;
+            if (p == end)
+                return CLI_MATCH_FULL;  // the wildcard takes the rest of the command
+            if (!opens_word(*p))
+                return -1;
+            const char *w = p;
+            while (p < end && is_word_char(*p))
+                ++p;
+            const std::string_view word(w, static_cast<size_t>(p - w));
+            // The last command word from here on that begins with the word.
+            size_t fit = lead.count;
+            for (size_t j = k; j < lead.count; ++j)
+                if (begins_with(lead.words[j], word))
+                    fit = j;
+            if (fit == lead.count)
+                return CLI_MATCH_NONE;
+            k = fit + 1;
+            continue;
+        }
+        if (!opens_word(*p))
+            return -1;
+        const char *w = p;
+        while (p < end && is_word_char(*p))
+            ++p;
+        if (k == lead.count || !begins_with(lead.words[k], std::string_view(w, static_cast<size_t>(p - w))))
+            return CLI_MATCH_NONE;
+        ++k;
+    }
+}
+
 int match_step_words(std::string_view pat, const LeadWords &lead, int match_type) noexcept
 {
     // Reached with tracing off only; a traced match reads the step text itself.
+    if (match_type != CLI_MATCH_TYPE_HELP)
+        if (const int status = plain_step_status(pat, lead); status >= 0)
+            return status;
     return match_step_with(pat, {}, WordCursor(lead), match_type);
 }
 
