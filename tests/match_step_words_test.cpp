@@ -121,24 +121,27 @@ TEST(StepWords, PlainStepsReadInOnePassMatchAsTokenByToken)
             cli::LeadWords lead;
             cli::read_lead_words(command, lead);
             ASSERT_TRUE(lead.whole) << command;
-            const int plain = cli::plain_step_status(pattern, lead);
-            if (plain < 0) {
-                ++left;
-                continue;
+            for (int type : {CLI_MATCH_TYPE_FULL, CLI_MATCH_TYPE_HELP}) {
+                const int plain = cli::plain_step_status(pattern, lead, type);
+                if (plain < 0) {
+                    ++left;
+                    continue;
+                }
+                ++answered;
+                ASSERT_EQ(plain, match_cmd_elem(pattern.c_str(), command.c_str(), type))
+                    << "pattern '" << pattern << "' command '" << command << "' match type " << type;
             }
-            ++answered;
-            ASSERT_EQ(plain, match_cmd_elem(pattern.c_str(), command.c_str(), CLI_MATCH_TYPE_FULL))
-                << "pattern '" << pattern << "' command '" << command << "'";
         }
-        EXPECT_GT(answered, 10000);
-        EXPECT_GT(left, 1000);
+        EXPECT_GT(answered, 20000);
+        EXPECT_GT(left, 2000);
     }
     // Steps that are not plain: a word opening with a character that opens no word, a
     // wildcard before anything but a word or the end, an end of line inside the step.
     cli::LeadWords lead;
     cli::read_lead_words("show ip", lead);
     for (const char *other : {"<eol>", "show * *", "show **", "show | x", "show ;x", "show \"x\""})
-        EXPECT_EQ(cli::plain_step_status(other, lead), -1) << other;
+        for (int type : {CLI_MATCH_TYPE_FULL, CLI_MATCH_TYPE_HELP})
+            EXPECT_EQ(cli::plain_step_status(other, lead, type), -1) << other;
 }
 
 TEST(StepWords, StepWithMoreThanTheKeptWordsIsNotWhole)

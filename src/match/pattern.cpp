@@ -192,10 +192,25 @@ int match_step(std::string_view pat, std::string_view cmd, int match_type) noexc
     return match_step_with(pat, cmd, TokenReader(cmd), match_type);
 }
 
-int plain_step_status(std::string_view pat, const LeadWords &lead) noexcept
+namespace {
+
+// The word that opens at p (an opening character), up to the first character that is no
+// word character.
+std::string_view word_at(const char *&p, const char *end) noexcept
+{
+    const char *w = p;
+    while (p < end && is_word_char(*p))
+        ++p;
+    return {w, static_cast<size_t>(p - w)};
+}
+
+}  // namespace
+
+int plain_step_status(std::string_view pat, const LeadWords &lead, int match_type) noexcept
 {
     if constexpr (!kShortcuts)
         return -1;
+    const bool help = match_type == CLI_MATCH_TYPE_HELP;
     const char *p = pat.data();
     const char *const end = p + pat.size();
     size_t k = 0;  // the command word the next pattern token meets
@@ -204,45 +219,51 @@ int plain_step_status(std::string_view pat, const LeadWords &lead) noexcept
             ++p;
         if (p == end)
             return k == lead.count ? CLI_MATCH_FULL : CLI_MATCH_NONE;
-        if (*p == '*') {
-            ++p;
-            while (p < end && is_blank(*p))
-                ++p;
-            if (p == end)
-                return CLI_MATCH_FULL;  // the wildcard takes the rest of the command
+        if (*p != '*') {
             if (!opens_word(*p))
                 return -1;
-            const char *w = p;
-            while (p < end && is_word_char(*p))
-                ++p;
-            const std::string_view word(w, static_cast<size_t>(p - w));
-            // The last command word from here on that begins with the word.
-            size_t fit = lead.count;
-            for (size_t j = k; j < lead.count; ++j)
-                if (begins_with(lead.words[j], word))
-                    fit = j;
-            if (fit == lead.count)
+            const std::string_view word = word_at(p, end);
+            if (k == lead.count)
+                return help ? CLI_MATCH_PARTIAL : CLI_MATCH_NONE;
+            const std::string_view cmd = lead.words[k];
+            if (help ? begins_with(word, cmd) : begins_with(cmd, word)) {
+                ++k;
+                continue;
+            }
+            // Online help on a command word longer than the pattern word: only a wildcard
+            // right after the pattern word can take the rest of it.
+            if (!help || word.size() >= cmd.size() || !begins_with(cmd, word))
                 return CLI_MATCH_NONE;
-            k = fit + 1;
-            continue;
+            while (p < end && is_blank(*p))
+                ++p;
+            if (p == end || *p != '*')
+                return CLI_MATCH_NONE;
         }
+        // A wildcard: it takes the rest of the command, or as many words as it can before
+        // the last command word from here on that fits the word after it.
+        ++p;
+        while (p < end && is_blank(*p))
+            ++p;
+        if (p == end)
+            return CLI_MATCH_FULL;
         if (!opens_word(*p))
             return -1;
-        const char *w = p;
-        while (p < end && is_word_char(*p))
-            ++p;
-        if (k == lead.count || !begins_with(lead.words[k], std::string_view(w, static_cast<size_t>(p - w))))
-            return CLI_MATCH_NONE;
-        ++k;
+        const std::string_view word = word_at(p, end);
+        size_t fit = lead.count;
+        for (size_t j = k; j < lead.count; ++j)
+            if (help ? begins_with(word, lead.words[j]) : begins_with(lead.words[j], word))
+                fit = j;
+        if (fit == lead.count)
+            return help ? CLI_MATCH_PARTIAL : CLI_MATCH_NONE;
+        k = fit + 1;
     }
 }
 
 int match_step_words(std::string_view pat, const LeadWords &lead, int match_type) noexcept
 {
     // Reached with tracing off only; a traced match reads the step text itself.
-    if (match_type != CLI_MATCH_TYPE_HELP)
-        if (const int status = plain_step_status(pat, lead); status >= 0)
-            return status;
+    if (const int status = plain_step_status(pat, lead, match_type); status >= 0)
+        return status;
     return match_step_with(pat, {}, WordCursor(lead), match_type);
 }
 

@@ -16,12 +16,13 @@ namespace cli {
 // CLI_MATCH_TYPE_HELP selects online-help matching, any other value full matching.
 int match_step(std::string_view pattern_step, std::string_view cmd_step, int match_type) noexcept;
 
-// match_step in full matching of a pattern step made of plain words and wildcards (each
-// word opening with a character that opens a word) against a command step that holds
-// nothing but the given words (lead.whole): 0 or 1, read in one pass; -1 for any other
-// pattern step (and always without shortcuts), which match_step_words then compares token
-// by token.
-CLI_INTERNAL_EXPORT int plain_step_status(std::string_view pattern_step, const LeadWords &lead) noexcept;
+// match_step of a pattern step made of plain words and wildcards (each word opening with a
+// character that opens a word, each wildcard followed by such a word or the end) against a
+// command step that holds nothing but the given words (lead.whole), read in one pass; -1
+// for any other pattern step (and always without shortcuts), which match_step_words then
+// compares token by token.
+CLI_INTERNAL_EXPORT int plain_step_status(std::string_view pattern_step, const LeadWords &lead,
+                                          int match_type) noexcept;
 
 // match_step against a command step that holds nothing but the given words (lead.whole),
 // without tracing.
