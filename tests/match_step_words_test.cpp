@@ -10,6 +10,7 @@
 #include "cli_system.h"
 #include "match/eval_scope.hpp"
 #include "match/pattern.hpp"
+#include "match/token.hpp"
 #include "random_seeds_fixture.hpp"
 
 namespace {
@@ -142,6 +143,35 @@ TEST(StepWords, PlainStepsReadInOnePassMatchAsTokenByToken)
     for (const char *other : {"<eol>", "show * *", "show **", "show | x", "show ;x", "show \"x\""})
         for (int type : {CLI_MATCH_TYPE_FULL, CLI_MATCH_TYPE_HELP})
             EXPECT_EQ(cli::plain_step_status(other, lead, type), -1) << other;
+}
+
+// The words a command step opens with are the word tokens the token reader gives, up to
+// sixteen, and the step is whole when the reader's next token then ends the line.
+TEST(StepWords, LeadWordsAreTheWordTokensOfTheStep)
+{
+    for (const uint32_t seed : test_seeds::seeds(2214)) {
+        SCOPED_TRACE(test_seeds::replay(seed));
+        std::mt19937 rng(seed);
+        for (int round = 0; round < 20000; ++round) {
+            std::string step = random_step(rng, round % 3 == 0);
+            for (int more = round % 5 == 0 ? 3 : 0; more > 0; --more) {
+                step.push_back(' ');
+                step.append(random_step(rng, false));
+            }
+            cli::LeadWords lead;
+            cli::read_lead_words(step, lead);
+            cli::TokenReader reader(step);
+            size_t n = 0;
+            while (n < cli::kLeadWordsMax && reader.next() == cli::TokenType::Word) {
+                ASSERT_LT(n, lead.count) << "'" << step << "'";
+                ASSERT_EQ(lead.words[n], reader.text()) << "'" << step << "' word " << n;
+                ++n;
+            }
+            ASSERT_EQ(lead.count, n) << "'" << step << "'";
+            const bool whole = (n == cli::kLeadWordsMax ? reader.next() : reader.type()) == cli::TokenType::Eol;
+            ASSERT_EQ(lead.whole, whole) << "'" << step << "'";
+        }
+    }
 }
 
 TEST(StepWords, StepWithMoreThanTheKeptWordsIsNotWhole)

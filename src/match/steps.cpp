@@ -10,6 +10,7 @@
 #include "common/util.hpp"
 #include "common/view.hpp"
 #include "match/config_keyword.hpp"
+#include "match/shortcuts.hpp"
 #include "match/token.hpp"
 
 namespace cli {
@@ -84,8 +85,41 @@ void drop_leading_no(StepViews &steps) noexcept
     }
 }
 
+namespace {
+
+// read_lead_words of a step of plain words only (each opening with a character that opens a
+// word, blanks between them): false, with lead unspecified, for any other step.
+bool read_plain_words(std::string_view step, LeadWords &lead) noexcept
+{
+    const char *p = step.data();
+    const char *const end = p + step.size();
+    lead.count = 0;
+    for (;;) {
+        while (p < end && is_blank(*p))
+            ++p;
+        if (p == end) {
+            lead.whole = true;
+            return true;
+        }
+        if (!opens_word(*p))
+            return false;
+        if (lead.count == kLeadWordsMax) {
+            lead.whole = false;  // a sixteenth word is followed by another
+            return true;
+        }
+        const char *w = p;
+        while (p < end && is_word_char(*p))
+            ++p;
+        lead.words[lead.count++] = std::string_view(w, static_cast<size_t>(p - w));
+    }
+}
+
+}  // namespace
+
 void read_lead_words(std::string_view step, LeadWords &lead) noexcept
 {
+    if (kShortcuts && read_plain_words(step, lead))
+        return;
     lead.count = 0;
     TokenReader reader(step);
     while (lead.count < kLeadWordsMax && reader.next() == TokenType::Word)
