@@ -107,9 +107,13 @@ int step_status(std::string_view step, CutCommand &cmd, size_t i, int match_type
         std::memcmp(slot->text, step.data(), step.size()) == 0)
         return slot->status;
     const LeadWords &lead = cmd.lead_words(i);
-    int status = CLI_MATCH_NONE;
-    if (step_words_may_fit(step, 0, lead, match_type, false))
-        status = lead.whole ? match_step_words(step, lead, match_type) : match_step(step, cmd.steps.steps[i], match_type);
+    // A plain step against a step of words is matched in one pass; any other is first
+    // tried word by word, pair by pair.
+    int status = lead.whole ? plain_step_status(step, lead, match_type) : -1;
+    if (status < 0)
+        status = !step_words_may_fit(step, 0, lead, match_type, false) ? CLI_MATCH_NONE
+                 : lead.whole ? match_step_words(step, lead, match_type)
+                              : match_step(step, cmd.steps.steps[i], match_type);
     if (slot != nullptr) {
         slot->valid = true;
         slot->len = static_cast<uint8_t>(step.size());
