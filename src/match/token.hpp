@@ -46,21 +46,21 @@ constexpr bool is_blank(char c) noexcept
 {
     return c == ' ' || c == '\t';
 }
+namespace detail {
 // A character that begins a word token wherever it stands first in a step: a word character
 // that is neither a step separator nor an end of line ("|", ">", "<CR>").
-constexpr bool opens_word(char c) noexcept
-{
-    return is_word_char(c) && c != ';' && c != '|' && c != '>' && c != '<';
-}
-
-namespace detail {
 inline constexpr std::array<bool, 256> kOpensWord = [] {
-    std::array<bool, 256> t{};
-    for (int c = 0; c < 256; ++c)
-        t[static_cast<size_t>(c)] = opens_word(static_cast<char>(c));
+    std::array<bool, 256> t = kWordChars;
+    for (unsigned char c : std::string_view(";|><"))
+        t[c] = false;
     return t;
 }();
 }  // namespace detail
+
+constexpr bool opens_word(char c) noexcept
+{
+    return detail::kOpensWord[static_cast<unsigned char>(c)];
+}
 
 // s begins with p. Words are short: a byte loop beats a call to memcmp.
 inline bool begins_with(std::string_view s, std::string_view p) noexcept
@@ -95,7 +95,7 @@ public:
         }
         const char c = text_[cursor_];
         // Most tokens are words that open with a letter or a digit.
-        if (detail::kOpensWord[static_cast<unsigned char>(c)]) {
+        if (opens_word(c)) {
             size_t end = cursor_ + 1;
             while (end < text_.size() && is_word_char(text_[end]))
                 ++end;
