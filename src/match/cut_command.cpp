@@ -207,7 +207,7 @@ int match_pattern_lazily(std::string_view pattern, CutCommand &cmd, int match_ty
 
 int cut_pattern_status(const char *field, size_t size, CutCommand &cmd) noexcept
 {
-    if (probe_refuses(field, size, cmd))
+    if (probe_refuses<true>(field, size, cmd))
         return CLI_MATCH_NONE;
     return cut_pattern_status_past_first_char(field, size, cmd);
 }

@@ -189,7 +189,10 @@ CLI_INTERNAL_EXPORT bool config_form_refuses(const char *field, size_t size, Cut
 CLI_INTERNAL_EXPORT bool probe_refuses_past_first_char(const char *field, size_t size, CutCommand &cmd) noexcept;
 
 // Steps 1 to 5 for a pattern held in a field of size characters (ending at a NUL). Reads
-// the field only within its size.
+// the field only within its size. With SecondProbeInline the second step's probe of a
+// common configure form is compared inline once built (for the rule walk, where such
+// patterns are many; elsewhere the smaller code is faster).
+template <bool SecondProbeInline = false>
 inline bool probe_refuses(const char *field, size_t size, CutCommand &cmd) noexcept
 {
     if constexpr (!kShortcuts)
@@ -202,8 +205,15 @@ inline bool probe_refuses(const char *field, size_t size, CutCommand &cmd) noexc
         if (const int which = common_config_form({field, size}); which >= 0) {
             const std::optional<KnownConfigure> &form = common_config_known(which);
             if (form.has_value() && form->length + kProbeSize + 8 <= size) {
-                if (known_config_status(cmd, form->mode, cmd.match_type) == CLI_MATCH_NONE)
+                const int known = known_config_status(cmd, form->mode, cmd.match_type);
+                if (known == CLI_MATCH_NONE)
                     return true;
+                // A configuration step known to pass, one blank, and the second step's probe
+                // built: the probe is compared inline (what config_form_refuses does).
+                const size_t q = form->length;
+                if (SecondProbeInline && known > 0 && (cmd.probe_ready & 2u) != 0 && cmd.steps.count >= 2 && is_blank(field[q]) &&
+                    !is_blank(field[q + 1]) && cmd.probes[1].len != 0)
+                    return probe_refuses_words(field + q + 1, cmd.probes[1], cmd.match_type == CLI_MATCH_TYPE_HELP);
                 return config_form_refuses(field, size, cmd, *form);
             }
         }
