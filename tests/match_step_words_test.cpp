@@ -10,6 +10,7 @@
 #include "cli_system.h"
 #include "match/eval_scope.hpp"
 #include "match/pattern.hpp"
+#include "match/shortcuts.hpp"
 #include "match/token.hpp"
 #include "random_seeds_fixture.hpp"
 
@@ -111,6 +112,8 @@ TEST(StepWords, RandomStepsMatchAsTokenByToken)
 // answer is the token-by-token one; every other step is left to the token reader.
 TEST(StepWords, PlainStepsReadInOnePassMatchAsTokenByToken)
 {
+    if (!cli::kShortcuts)
+        GTEST_SKIP() << "a build without shortcuts reads every step token by token";
     for (const uint32_t seed : test_seeds::seeds(2213)) {
         SCOPED_TRACE(test_seeds::replay(seed));
         std::mt19937 rng(seed);
