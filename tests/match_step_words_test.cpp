@@ -3,6 +3,7 @@
 // matching and in online help.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "cli_system.h"
 #include "match/eval_scope.hpp"
 #include "match/pattern.hpp"
+#include "match/refusals.hpp"
 #include "match/shortcuts.hpp"
 #include "match/token.hpp"
 #include "random_seeds_fixture.hpp"
@@ -174,6 +176,40 @@ TEST(StepWords, LeadWordsAreTheWordTokensOfTheStep)
             const bool whole = (n == cli::kLeadWordsMax ? reader.next() : reader.type()) == cli::TokenType::Eol;
             ASSERT_EQ(lead.whole, whole) << "'" << step << "'";
         }
+    }
+}
+
+// A step the first step's probe refuses fails when matched token by token, in full matching
+// and in online help (where a pattern word longer than the command word is read on, and the
+// next pair of words compared).
+TEST(StepWords, ProbeRefusesOnlyStepsThatFail)
+{
+    if (!cli::kShortcuts)
+        GTEST_SKIP() << "a build without shortcuts refuses nothing early";
+    for (const uint32_t seed : test_seeds::seeds(2215)) {
+        SCOPED_TRACE(test_seeds::replay(seed));
+        std::mt19937 rng(seed);
+        int refused = 0;
+        for (int round = 0; round < 20000; ++round) {
+            const std::string pattern = random_step(rng, round % 2 == 0);
+            const std::string command = random_step(rng, false);
+            cli::LeadWords lead;
+            cli::read_lead_words(command, lead);
+            cli::WordProbe probe;
+            cli::build_probe(lead, probe);
+            char field[ROLE_RULE_STR_SIZE] = {};
+            if (probe.len == 0 || pattern.size() >= sizeof field)
+                continue;
+            std::memcpy(field, pattern.data(), pattern.size());
+            for (int type : {CLI_MATCH_TYPE_FULL, CLI_MATCH_TYPE_HELP}) {
+                if (!cli::probe_refuses_words(field, probe, type == CLI_MATCH_TYPE_HELP))
+                    continue;
+                ++refused;
+                ASSERT_EQ(match_cmd_elem(field, command.c_str(), type), CLI_MATCH_NONE)
+                    << "pattern '" << pattern << "' command '" << command << "' match type " << type;
+            }
+        }
+        EXPECT_GT(refused, 10000);
     }
 }
 

@@ -102,4 +102,36 @@ bool probe_refuses_past_first_char(const char *field, size_t size, CutCommand &c
     return probe_refuses_words(field, probe, cmd.match_type == CLI_MATCH_TYPE_HELP);
 }
 
+bool help_tail_refuses(const char *p, const WordProbe &probe, uint32_t d) noexcept
+{
+    constexpr size_t avail = kProbeSize + 1;
+    size_t i = d;    // in the pattern: inside a word that holds the command word before j
+    uint32_t j = d;  // in the probe: a blank joining two command words
+    for (;;) {
+        while (i < avail && is_word_char(p[i]))
+            ++i;
+        // The pattern's next token must be a word, after blanks; anything else (a wildcard,
+        // the end) decides nothing.
+        if (i == avail || !is_blank(p[i]))
+            return false;
+        while (i < avail && is_blank(p[i]))
+            ++i;
+        if (i == avail || !opens_word(p[i]))
+            return false;
+        ++j;  // where the command's next word begins
+        while (j < probe.len && i < avail && p[i] == probe.text[j]) {
+            ++i;
+            ++j;
+        }
+        if (i == avail || j == probe.len)
+            return false;
+        const char c = p[i];
+        const uint32_t bit = uint32_t{1} << j;
+        if ((probe.blank_mask & bit) == 0)
+            return (probe.start_mask & bit) != 0 ? opens_word(c) : is_word_char(c);
+        if (!is_word_char(c))
+            return false;
+    }
+}
+
 }  // namespace cli

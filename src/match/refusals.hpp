@@ -10,7 +10,8 @@
 //     another character than the command's first word fails (first_char_fails);
 //  3. the first step's probe, for a pattern that cannot open with a configure command:
 //     where the pattern's bytes first differ from the probe tells whether its first word
-//     fails (probe_refuses_words);
+//     fails (probe_refuses_words); in online help a pattern word that goes on past a whole
+//     command word fits it, and the next pair of words is compared (help_tail_refuses);
 //  4. for a pattern opening with "config t ;" or "config s ;": the configuration step's
 //     status (kept with the cut; one already known to be 0 refuses inline, before any
 //     call), then the second step's probe (3 and 4 serve disjoint patterns: 4 is tried
@@ -148,14 +149,21 @@ inline uint32_t probe_difference(const char *p, const WordProbe &probe) noexcept
 #endif
 }
 
+// probe_refuses_words in online help past a difference at a joining blank d where the
+// pattern word goes on: that word begins with the command word before the blank, so it
+// fits, and the pattern's next word is compared with the command's next one in the same
+// way, for as long as the probe tells. Reads p within its kProbeSize + 1 characters.
+CLI_INTERNAL_EXPORT bool help_tail_refuses(const char *p, const WordProbe &probe, uint32_t d) noexcept;
+
 // 3. True when the pattern step whose words begin at p (with kProbeSize + 1 readable
-// characters) certainly fails against the command step of the probe. Up to the first
-// difference the pattern holds the command's words, one blank apart; there
+// characters) certainly fails against the command step of the probe. Up to the
+// first difference the pattern holds the command's words, one blank apart; there
 // - inside a command word, a pattern word that goes on differs from it: no fit, in full
 //   matching and in online help alike (where a word must begin a token, it must open one);
 // - on the blank after a command word, or past the last one, a pattern word that goes on
 //   is longer than the command word: no fit in full matching, which needs the command word
-//   to begin with the pattern word (online help reads the pattern word on).
+//   to begin with the pattern word; online help reads the pattern word on and compares the
+//   next pair of words (help_tail_refuses).
 // Anything else, or a probe that is not complete, decides nothing. Not for a pattern's
 // first step when its first word may be a configure command.
 inline bool probe_refuses_words(const char *p, const WordProbe &probe, bool help) noexcept
@@ -167,9 +175,11 @@ inline bool probe_refuses_words(const char *p, const WordProbe &probe, bool help
     if (d == probe.len)
         return probe.complete && !help && is_word_char(c);
     const uint32_t bit = uint32_t{1} << d;
-    if ((probe.blank_mask & bit) != 0)
-        return !help && is_word_char(c);
-    return (probe.start_mask & bit) != 0 ? opens_word(c) : is_word_char(c);
+    if ((probe.blank_mask & bit) == 0)
+        return (probe.start_mask & bit) != 0 ? opens_word(c) : is_word_char(c);
+    if (help) [[unlikely]]
+        return is_word_char(c) && help_tail_refuses(p, probe, d);
+    return is_word_char(c);
 }
 
 // 5. The tests of one character and of the second word, for a pattern the probes do not
