@@ -222,18 +222,37 @@ int plain_step_status(std::string_view pat, const LeadWords &lead, int match_typ
         if (*p != '*') {
             if (!opens_word(*p))
                 return -1;
-            const std::string_view word = word_at(p, end);
             if (k == lead.count)
                 return help ? CLI_MATCH_PARTIAL : CLI_MATCH_NONE;
+            // The pattern word against command word k, compared as it is read (the command
+            // word holds word characters only).
             const std::string_view cmd = lead.words[k];
-            if (help ? begins_with(word, cmd) : begins_with(cmd, word)) {
+            const size_t avail = static_cast<size_t>(end - p);
+            size_t i = 0;
+            if (!help) {
+                // The command word must begin with the pattern word.
+                for (; i < avail && is_word_char(p[i]); ++i)
+                    if (i >= cmd.size() || p[i] != cmd[i])
+                        return CLI_MATCH_NONE;
+                p += i;
                 ++k;
                 continue;
             }
-            // Online help on a command word longer than the pattern word: only a wildcard
-            // right after the pattern word can take the rest of it.
-            if (!help || word.size() >= cmd.size() || !begins_with(cmd, word))
+            // Online help: the pattern word must begin with the command word.
+            while (i < cmd.size() && i < avail && p[i] == cmd[i])
+                ++i;
+            if (i == cmd.size()) {
+                while (i < avail && is_word_char(p[i]))
+                    ++i;
+                p += i;
+                ++k;
+                continue;
+            }
+            if (i < avail && is_word_char(p[i]))
                 return CLI_MATCH_NONE;
+            // A pattern word the command word begins with: only a wildcard right after it
+            // can take the rest of the command word.
+            p += i;
             while (p < end && is_blank(*p))
                 ++p;
             if (p == end || *p != '*')
