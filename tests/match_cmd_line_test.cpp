@@ -150,6 +150,29 @@ TEST_F(MatchTest, SetRecordsTheCheck)
     EXPECT_EQ(cmd_line_info.static_role, 0x2000u);
 }
 
+TEST_F(MatchTest, ResetClearsEveryByteOfItsFieldsWhateverTheCallerWrote)
+{
+    // A caller may have written any byte of the record: reset clears the keyword field and
+    // the element list to their last byte and leaves the fields the next set writes.
+    std::memset(&cmd_line_info, 0xA5, sizeof cmd_line_info);
+    reset_cmd_line_info();
+    const cmd_elem_list_t zero_elems{};
+    const char zero_keyword[CMD_KEYWORD_SIZE] = {};
+    EXPECT_EQ(std::memcmp(&cmd_line_info.cmd_elems, &zero_elems, sizeof zero_elems), 0);
+    EXPECT_EQ(std::memcmp(cmd_line_info.keyword, zero_keyword, sizeof zero_keyword), 0);
+    EXPECT_EQ(cmd_line_info.cmd_class, 0u);
+    EXPECT_EQ(cmd_line_info.cmd_access, 0u);
+    EXPECT_EQ(cmd_line_info.cmd_str, nullptr);
+    EXPECT_EQ(cmd_line_info.fq_cmd, nullptr);
+    EXPECT_EQ(cmd_line_info.cmd_type, 0xA5A5A5A5u);
+    EXPECT_EQ(cmd_line_info.is_chmode, 0xA5A5A5A5u);
+    EXPECT_EQ(cmd_line_info.static_role, 0xA5A5A5A5u);
+    // Set writes the keyword into the cleared field: nothing of the old bytes is left after it.
+    set_cmd_line_info("show vlan", "show vlan", CLI_CMD_TYPE_EXEC, 0, 0);
+    char expected[CMD_KEYWORD_SIZE] = "vlan";
+    EXPECT_EQ(std::memcmp(cmd_line_info.keyword, expected, sizeof expected), 0);
+}
+
 TEST_F(MatchTest, HelpJoinsModeAndCommand)
 {
     const std::string mode = std::string(CLI_FQ_CONFIG_PREFIX);

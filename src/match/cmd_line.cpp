@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "cli_system/match.h"
+#include "common/clear.hpp"
 #include "common/trace.hpp"
 #include "common/util.hpp"
 #include "common/view.hpp"
@@ -91,10 +92,10 @@ void reset_cmd_line_info(void)
     cli::command_changed();
     cmd_line_info.cmd_class = CMD_CLASS_NONE;
     cmd_line_info.cmd_access = CMD_ACCESS_NONE;
-    std::memset(cmd_line_info.keyword, 0, sizeof cmd_line_info.keyword);
+    cli::clear_record(cmd_line_info.keyword);
     cmd_line_info.cmd_str = nullptr;
     cmd_line_info.fq_cmd = nullptr;
-    std::memset(&cmd_line_info.cmd_elems, 0, sizeof cmd_line_info.cmd_elems);
+    cli::clear_record(cmd_line_info.cmd_elems);
 }
 
 int set_cmd_line_info(const char *cmd_str, const char *fq_cmd, uint32_t cmd_type, uint32_t is_chmode,
@@ -106,8 +107,8 @@ int set_cmd_line_info(const char *cmd_str, const char *fq_cmd, uint32_t cmd_type
         // Joined in a scratch copy first: either text may already live in the help buffer.
         char joined[CLI_HELP_FQ_CMD_SIZE];
         const size_t n = cli::copy_bounded(joined, cli::text_view(fq_cmd));
-        cli::copy_bounded(joined + n, sizeof joined - n, cli::text_view(cmd_str));
-        std::memcpy(g_help_fq_cmd, joined, sizeof joined);
+        const size_t total = n + cli::copy_bounded(joined + n, sizeof joined - n, cli::text_view(cmd_str));
+        std::memcpy(g_help_fq_cmd, joined, total + 1);
         fq = g_help_fq_cmd;
     }
     CLI_TRACE_ROLE("fq_cmd: '%s'\n", or_null(fq));
