@@ -89,7 +89,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Show, debug and clear keep their class in configuration mode.
         ClassCase{"show run", config_fq({"interface e1", "show run"}), CMD_CLASS_SHOW, CMD_ACCESS_READ, "run"},
         ClassCase{"\t ping  \n 10.1.1.1", exec_fq("ping"), CMD_CLASS_EXEC, CMD_ACCESS_READ_WRITE, "ping"},
-        ClassCase{"ping", "", CMD_CLASS_EXEC, CMD_ACCESS_READ_WRITE, "ping"}));
+        ClassCase{"ping", "", CMD_CLASS_EXEC, CMD_ACCESS_READ_WRITE, "ping"},
+        // The configuration prefix must be there in full; the first step may be empty, or a
+        // "no" that the next word follows.
+        ClassCase{"vlan 5", "\x19" "ex" "\x19" "conf", CMD_CLASS_EXEC, CMD_ACCESS_READ_WRITE, "vlan"},
+        ClassCase{"vlan 5", CLI_FQ_CONFIG_PREFIX, CMD_CLASS_CONFIG, CMD_ACCESS_READ_WRITE, ""},
+        ClassCase{"vlan 5", config_fq({"no", "vlan 5"}), CMD_CLASS_CONFIG, CMD_ACCESS_READ_WRITE, "vlan"}));
 
 TEST_F(MatchTest, KeywordIsCutAt127)
 {
