@@ -168,6 +168,32 @@ TEST_F(DecisionHelpEntry, LineTooLongIsJudgedAsEmptyAndMergedAgainAfterTheModeCh
     EXPECT_EQ(printed, message);
 }
 
+TEST_F(DecisionHelpEntry, TypedLineInTheMergedLineBufferIsMergedTwiceAsTheBufferChanges)
+{
+    // After a help check cmd_line_info.cmd_str names the library's merged line. A caller that
+    // passes a text from there as the next typed line has it rewritten by the first merge,
+    // and the second merge reads the rewritten text.
+    permit_cmd(add_role(1), 1, "show ip route");
+    EXPECT_EQ(judge(entry("show ip ro", "route")), 1);
+    ASSERT_STREQ(cmd_line_info.cmd_str, "show ip route");
+    for (size_t offset : {0, 2, 5}) {
+        SCOPED_TRACE(offset);
+        std::vector<char> expected(CLI_MERGED_CMD_LINE_SIZE, '\0');
+        std::memcpy(expected.data(), cmd_line_info.cmd_str, std::strlen(cmd_line_info.cmd_str) + 1);
+        for (int merge = 0; merge < 2; ++merge) {
+            expected[0] = '\0';
+            ASSERT_EQ(merge_cmd_line(expected.data(), expected.data() + offset, "x"), 0);
+        }
+        Cmd next = entry("", "x");
+        cli_role_parse_info_t info = next.info();
+        info.cmd_str = cmd_line_info.cmd_str + offset;
+        check_help_entry_permission(&info);
+        EXPECT_STREQ(cmd_line_info.cmd_str, expected.data());
+        // Back to the line the next offset starts from.
+        EXPECT_EQ(judge(entry("show ip ro", "route")), 1);
+    }
+}
+
 TEST_F(DecisionHelpEntry, NullRecordIsRefused)
 {
     EXPECT_EQ(check_help_entry_permission(nullptr), 4);

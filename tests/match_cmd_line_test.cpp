@@ -89,7 +89,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Show, debug and clear keep their class in configuration mode.
         ClassCase{"show run", config_fq({"interface e1", "show run"}), CMD_CLASS_SHOW, CMD_ACCESS_READ, "run"},
         ClassCase{"\t ping  \n 10.1.1.1", exec_fq("ping"), CMD_CLASS_EXEC, CMD_ACCESS_READ_WRITE, "ping"},
-        ClassCase{"ping", "", CMD_CLASS_EXEC, CMD_ACCESS_READ_WRITE, "ping"}));
+        ClassCase{"ping", "", CMD_CLASS_EXEC, CMD_ACCESS_READ_WRITE, "ping"},
+        // The configuration prefix must be there in full; the first step may be empty, or a
+        // "no" that the next word follows.
+        ClassCase{"vlan 5", "\x19" "ex" "\x19" "conf", CMD_CLASS_EXEC, CMD_ACCESS_READ_WRITE, "vlan"},
+        ClassCase{"vlan 5", CLI_FQ_CONFIG_PREFIX, CMD_CLASS_CONFIG, CMD_ACCESS_READ_WRITE, ""},
+        ClassCase{"vlan 5", config_fq({"no", "vlan 5"}), CMD_CLASS_CONFIG, CMD_ACCESS_READ_WRITE, "vlan"}));
 
 TEST_F(MatchTest, KeywordIsCutAt127)
 {
@@ -148,6 +153,29 @@ TEST_F(MatchTest, SetRecordsTheCheck)
     EXPECT_EQ(cmd_line_info.cmd_type, CLI_CMD_TYPE_EXEC);
     EXPECT_EQ(cmd_line_info.is_chmode, 1u);
     EXPECT_EQ(cmd_line_info.static_role, 0x2000u);
+}
+
+TEST_F(MatchTest, ResetClearsEveryByteOfItsFieldsWhateverTheCallerWrote)
+{
+    // A caller may have written any byte of the record: reset clears the keyword field and
+    // the element list to their last byte and leaves the fields the next set writes.
+    std::memset(&cmd_line_info, 0xA5, sizeof cmd_line_info);
+    reset_cmd_line_info();
+    const cmd_elem_list_t zero_elems{};
+    const char zero_keyword[CMD_KEYWORD_SIZE] = {};
+    EXPECT_EQ(std::memcmp(&cmd_line_info.cmd_elems, &zero_elems, sizeof zero_elems), 0);
+    EXPECT_EQ(std::memcmp(cmd_line_info.keyword, zero_keyword, sizeof zero_keyword), 0);
+    EXPECT_EQ(cmd_line_info.cmd_class, 0u);
+    EXPECT_EQ(cmd_line_info.cmd_access, 0u);
+    EXPECT_EQ(cmd_line_info.cmd_str, nullptr);
+    EXPECT_EQ(cmd_line_info.fq_cmd, nullptr);
+    EXPECT_EQ(cmd_line_info.cmd_type, 0xA5A5A5A5u);
+    EXPECT_EQ(cmd_line_info.is_chmode, 0xA5A5A5A5u);
+    EXPECT_EQ(cmd_line_info.static_role, 0xA5A5A5A5u);
+    // Set writes the keyword into the cleared field: nothing of the old bytes is left after it.
+    set_cmd_line_info("show vlan", "show vlan", CLI_CMD_TYPE_EXEC, 0, 0);
+    char expected[CMD_KEYWORD_SIZE] = "vlan";
+    EXPECT_EQ(std::memcmp(cmd_line_info.keyword, expected, sizeof expected), 0);
 }
 
 TEST_F(MatchTest, HelpJoinsModeAndCommand)

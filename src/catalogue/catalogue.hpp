@@ -22,7 +22,22 @@ struct Family {
 
 // The family of a compiled type (core, eth, fc), or an empty family; never loads the tev
 // family.
-Family compiled_family(int feature_type) noexcept;
+inline Family compiled_family(int feature_type) noexcept
+{
+    switch (feature_type) {
+    case COMP_TYPE_CORE:
+        return {comp_table_core, comp_table_core_info, comp_table_core_entry_count, comp_index_table_core,
+                COMP_CORE_INDEX_SIZE, COMP_CORE_INDEX_SIZE};
+    case COMP_TYPE_ETH:
+        return {comp_table_eth, comp_table_eth_info, comp_table_eth_entry_count, comp_index_table_eth,
+                COMP_ETH_INDEX_SIZE, COMP_ETH_INDEX_SIZE};
+    case COMP_TYPE_FC:
+        return {comp_table_fc, comp_table_fc_info, comp_table_fc_entry_count, comp_index_table_fc,
+                COMP_FC_INDEX_SIZE, COMP_FC_INDEX_SIZE};
+    default:
+        return {};
+    }
+}
 
 // Where a feature is listed by name: its family's type and its position in that family's
 // index table.
@@ -71,6 +86,17 @@ inline const comp_info_entry_t *feature_of(const Family &f, const comp_index_ent
 
 // The tev family as the plug-in left it (loading it first when it has not been loaded).
 Family tev_family() noexcept;
+
+// How often get_tev_component_struct has run in this process.
+extern int tev_runs;
+
+// get_tev_component_struct, answered inline once it has run: the lookups call it on every
+// call, and after the first it does nothing.
+inline void ensure_tev_loaded() noexcept
+{
+    if (tev_runs == 0)
+        (void)get_tev_component_struct();
+}
 
 // Checks the tables that a plug-in provides, so that nothing is read past them: tables
 // present when there are entries, every comp_id below the number of features the component

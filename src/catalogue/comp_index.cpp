@@ -16,23 +16,6 @@ comp_index_entry_t comp_index_table_tev[COMP_TEV_INDEX_SIZE] = {};
 
 namespace cli::catalogue {
 
-Family compiled_family(int feature_type) noexcept
-{
-    switch (feature_type) {
-    case COMP_TYPE_CORE:
-        return {comp_table_core, comp_table_core_info, comp_table_core_entry_count, comp_index_table_core,
-                COMP_CORE_INDEX_SIZE, COMP_CORE_INDEX_SIZE};
-    case COMP_TYPE_ETH:
-        return {comp_table_eth, comp_table_eth_info, comp_table_eth_entry_count, comp_index_table_eth,
-                COMP_ETH_INDEX_SIZE, COMP_ETH_INDEX_SIZE};
-    case COMP_TYPE_FC:
-        return {comp_table_fc, comp_table_fc_info, comp_table_fc_entry_count, comp_index_table_fc,
-                COMP_FC_INDEX_SIZE, COMP_FC_INDEX_SIZE};
-    default:
-        return {};
-    }
-}
-
 namespace {
 
 // The family of any type, the tev family loaded first; an empty family for other types.
@@ -123,7 +106,7 @@ int set_comp_table_info(int feature_type, comp_entry_t **table, comp_info_entry_
 
 int get_comp_table_by_type(int feature_type, comp_entry_t **table, int32_t *entry_count)
 {
-    get_tev_component_struct();
+    cli::catalogue::ensure_tev_loaded();
     Family f;
     if (feature_type == COMP_TYPE_TEV)
         f = cli::catalogue::tev_family();

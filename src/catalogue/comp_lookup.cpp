@@ -4,6 +4,7 @@
 #include <array>
 
 #include "catalogue/catalogue.hpp"
+#include "catalogue/name_search.hpp"
 #include "cli_system/catalogue.h"
 #include "cli_system/predefined.h"
 #include "common/trace.hpp"
@@ -13,24 +14,6 @@ namespace cli::catalogue {
 namespace {
 
 constexpr std::array<int, 3> search_order = {COMP_TYPE_CORE, COMP_TYPE_ETH, COMP_TYPE_FC};
-
-// Binary search in name order; the first probe is at index_size / 2.
-int32_t find_in(const comp_index_entry_t *index, int32_t index_size, std::string_view name) noexcept
-{
-    int32_t lo = 0;
-    int32_t hi = index == nullptr ? 0 : index_size;
-    while (lo < hi) {
-        const int32_t mid = lo + (hi - lo) / 2;
-        const int c = name_order(name, name_of(index[mid]));
-        if (c == 0)
-            return mid;
-        if (c < 0)
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
-    return -1;
-}
 
 bool fc_searched_by_name() noexcept { return (role_platform_info_bitmask & COMP_FC_PLATFORM_MASK) != 0; }
 
@@ -75,11 +58,12 @@ bool index_tables_built = false;  // by get_best_comp_index_by_name
 
 FeatureIndex find_feature(std::string_view name) noexcept
 {
+    const NameProbe probe(name);
     for (int type : search_order) {
         if (type == COMP_TYPE_FC && !fc_searched_by_name())
             break;
         const Family f = compiled_family(type);
-        if (const int32_t pos = find_in(f.index, f.index_size, name); pos >= 0)
+        if (const int32_t pos = find_in(f.index, f.index_size, probe); pos >= 0)
             return {type, pos};
     }
     return {};
@@ -93,14 +77,14 @@ int32_t find_comp_index_by_name(const char *name, const comp_index_entry_t *inde
 {
     if (name == nullptr || index == nullptr || index_size <= 0)
         return -1;
-    return cli::catalogue::find_in(index, index_size, name);
+    return cli::catalogue::find_in(index, index_size, cli::catalogue::NameProbe(name));
 }
 
 int32_t get_comp_table_info_by_name(const char *name, comp_entry_t **table, comp_info_entry_t **info,
                                     int32_t *entry_count, int32_t *first_entry)
 {
     using namespace cli::catalogue;
-    get_tev_component_struct();
+    ensure_tev_loaded();
     if (name == nullptr)
         return -1;
     const FeatureIndex hit = find_feature(name);
@@ -132,8 +116,9 @@ int cli_role_is_valid_component(const char *name)
     using namespace cli::catalogue;
     if (name == nullptr)
         return 0;
+    const NameProbe probe(name);
     for (int type : search_order)
-        if (const Family f = compiled_family(type); find_in(f.index, f.index_size, name) >= 0)
+        if (const Family f = compiled_family(type); find_in(f.index, f.index_size, probe) >= 0)
             return 1;
     return 0;
 }

@@ -52,9 +52,9 @@ void check_plugin_tables() noexcept
     tev_features = 0;
 }
 
-int tev_runs = 0;  // how often get_tev_component_struct has run in this process
-
 }  // namespace
+
+int tev_runs = 0;
 
 Family tev_family() noexcept
 {

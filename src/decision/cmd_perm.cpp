@@ -1,10 +1,10 @@
 // The command permission check and the interface pre-verification.
-#include <cstdio>
 
 #include "cli_system/display_scope.h"
 #include "cli_system/match.h"
 #include "cli_system/state.h"
 #include "common/trace.hpp"
+#include "common/util.hpp"
 #include "decision/decision.hpp"
 #include "decision/reasons.hpp"
 #include "decision/static_role_stage.hpp"
@@ -15,7 +15,7 @@ void write_reason(char *err_str, int code) noexcept
 {
     const char *text = reason_text(code);
     if (err_str != nullptr && text != nullptr)
-        std::snprintf(err_str, CLI_PERM_REASON_SIZE, "%s", text);
+        copy_bounded(err_str, CLI_PERM_REASON_SIZE, text);
 }
 
 namespace {

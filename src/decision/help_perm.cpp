@@ -1,4 +1,5 @@
 // Help entry filtering: the line a help entry would complete, judged without scopes.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "decision/decision.hpp"
 #include "decision/reasons.hpp"
 #include "decision/static_role_stage.hpp"
+#include "match/shortcuts.hpp"
 
 namespace cli {
 namespace {
@@ -34,6 +36,23 @@ size_t without_last_word(std::string_view line) noexcept
     while (end > 0 && is_blank(line[end - 1]))
         --end;
     return end;
+}
+
+// True when merging the line again would write the same line: the first merge succeeded
+// (a failed one prints its message again), neither text lies in the merged-line buffer that
+// the merge rewrites (as cmd_line_info.cmd_str does after a help check), and no trace ran
+// between the merges (a trace stream is the one way caller code could run there). Never in a
+// build without shortcuts.
+bool merge_repeats(bool merged_once, const cli_role_parse_info_t &info) noexcept
+{
+    if (!kShortcuts || !merged_once || trace_on(CLI_TRACE_BIT_ROLE))
+        return false;
+    const auto inside = [](const char *p) noexcept {
+        const auto at = reinterpret_cast<uintptr_t>(p);
+        const auto begin = reinterpret_cast<uintptr_t>(g_merged_line);
+        return at >= begin && at < begin + sizeof g_merged_line;
+    };
+    return !inside(info.cmd_str) && !inside(info.help_str);
 }
 
 }  // namespace
@@ -76,9 +95,9 @@ int check_help_entry_permission(const cli_role_parse_info_t *info)
     // A line that cannot be merged is judged as an empty line.
     const auto merge = [info]() noexcept {
         g_merged_line[0] = '\0';
-        merge_cmd_line(g_merged_line, info->cmd_str, info->help_str);
+        return merge_cmd_line(g_merged_line, info->cmd_str, info->help_str) == 0;
     };
-    merge();
+    const bool merged_once = merge();
     const char *merged = g_merged_line;
 
     if (is_exit_cmd(merged))
@@ -88,7 +107,8 @@ int check_help_entry_permission(const cli_role_parse_info_t *info)
     if (const std::optional<int> refused = state_dependent_stage(static_role, nullptr))
         return *refused;
     // The line is merged once more, in the same way (a line too long is reported again).
-    merge();
+    if (!merge_repeats(merged_once, *info))
+        merge();
     if (const std::optional<int> decided = static_role_grant_stage(static_role, info->cmd_type, merged, nullptr))
         return *decided;
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "cli_system/match.h"
 #include "cli_system/static_role.h"
 #include "common/util.hpp"
 
@@ -33,7 +34,40 @@ uint16_t current_vdc() noexcept;
 // The command's mask with the alternative role bits of the request kind removed: kind 1
 // (command execution) and kind 2 (online help) choose between the pairs of alternatives;
 // any other kind only drops 0x4 where 0x2 is present. Bits above 0x3FF are never touched.
-CLI_INTERNAL_EXPORT uint32_t filter_cmd_static_role(uint32_t cmd_mask, uint32_t kind) noexcept;
+inline uint32_t filter_cmd_static_role(uint32_t c, uint32_t kind) noexcept
+{
+    const bool exec = kind == CLI_CMD_TYPE_EXEC;
+    const bool help = kind == CLI_CMD_TYPE_HELP;
+    auto has = [&c](uint32_t bits) { return holds_all(c, bits); };
+
+    if (has(0x4u | 0x2u))
+        c &= ~0x4u;
+    if (has(0x1u | 0x2u)) {
+        if (exec)
+            c &= ~0x2u;
+        else if (help)
+            c &= ~0x1u;
+    }
+    if (has(0x10u | 0x20u)) {
+        if (exec)
+            c &= ~0x20u;
+        else if (help)
+            c &= ~0x10u;
+    }
+    if ((c & 0x40u) != 0 && (c & (0x10u | 0x20u)) != 0) {
+        if (exec)
+            c &= ~0xB0u;
+        else if (help)
+            c &= ~0x40u;
+    }
+    if (has(0x100u | 0x200u)) {
+        if (exec)
+            c &= ~0x100u;
+        else if (help)
+            c &= ~0x200u;
+    }
+    return c;
+}
 
 // 1 when the user's static roles grant the command (cmd_mask already reduced to its low 24
 // bits), 2 when they do not, 4 when an operator asks for a running or startup configuration

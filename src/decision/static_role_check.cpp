@@ -81,41 +81,6 @@ uint16_t current_vdc() noexcept
     return static_cast<uint16_t>(std::strtol(env, nullptr, 10));
 }
 
-uint32_t filter_cmd_static_role(uint32_t c, uint32_t kind) noexcept
-{
-    const bool exec = kind == CLI_CMD_TYPE_EXEC;
-    const bool help = kind == CLI_CMD_TYPE_HELP;
-    auto has = [&c](uint32_t bits) { return holds_all(c, bits); };
-
-    if (has(0x4u | 0x2u))
-        c &= ~0x4u;
-    if (has(0x1u | 0x2u)) {
-        if (exec)
-            c &= ~0x2u;
-        else if (help)
-            c &= ~0x1u;
-    }
-    if (has(0x10u | 0x20u)) {
-        if (exec)
-            c &= ~0x20u;
-        else if (help)
-            c &= ~0x10u;
-    }
-    if ((c & 0x40u) != 0 && (c & (0x10u | 0x20u)) != 0) {
-        if (exec)
-            c &= ~0xB0u;
-        else if (help)
-            c &= ~0x40u;
-    }
-    if (has(0x100u | 0x200u)) {
-        if (exec)
-            c &= ~0x100u;
-        else if (help)
-            c &= ~0x200u;
-    }
-    return c;
-}
-
 int check_static_role_permit(uint32_t cmd_mask, uint32_t kind, const char *cmd_str) noexcept
 {
     const uint32_t user = cli_user_static_role & CLI_SR_ROLE_CMP;

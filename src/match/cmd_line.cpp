@@ -1,10 +1,12 @@
 // The library's record of the command being checked: class, access kind, keyword and the
 // fully qualified command in force, and the predicates that rule dispatch asks of it.
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "cli_system/match.h"
+#include "common/clear.hpp"
 #include "common/trace.hpp"
 #include "common/util.hpp"
 #include "common/view.hpp"
@@ -22,24 +24,48 @@ char g_help_fq_cmd[CLI_HELP_FQ_CMD_SIZE];
 constexpr std::string_view kConfigPrefix(CLI_FQ_CONFIG_PREFIX, CLI_FQ_CONFIG_PREFIX_LEN);
 
 // Words of a command line: runs of blanks, newlines and 0x19 separate them. The line is
-// read as its working copy would hold it, at most 4093 characters.
+// read as its working copy would hold it, at most 4093 characters, up to its terminator; no
+// character past the terminator is read.
 class WordReader {
 public:
-    explicit WordReader(std::string_view text) noexcept : text_(text.substr(0, CLI_CMD_WORK_SIZE - 1)) {}
+    explicit WordReader(const char *text) noexcept : text_(text != nullptr ? text : "") {}
     std::string_view next() noexcept
     {
-        while (pos_ < text_.size() && is_sep(text_[pos_]))
+        while (at(pos_) == Kind::Sep)
             ++pos_;
         const size_t begin = pos_;
-        while (pos_ < text_.size() && !is_sep(text_[pos_]))
+        while (at(pos_) == Kind::Word)
             ++pos_;
-        return cli::view_part(text_, begin, pos_ - begin);
+        return {text_ + begin, pos_ - begin};
     }
-    std::string_view text() const noexcept { return text_; }
+    // True when the line holds more than n characters.
+    bool longer_than(size_t n) const noexcept
+    {
+        for (size_t i = 0; i <= n; ++i)
+            if (at(i) == Kind::End)
+                return false;
+        return true;
+    }
+    // The whole line, measured: for traces.
+    std::string_view text() const noexcept { return {text_, strnlen(text_, kMax)}; }
 
 private:
-    static bool is_sep(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == CLI_FQ_STEP_SEP; }
-    std::string_view text_;
+    static constexpr size_t kMax = CLI_CMD_WORK_SIZE - 1;
+    enum class Kind : unsigned char { Word, Sep, End };
+    static constexpr std::array<Kind, 256> kKinds = [] {
+        std::array<Kind, 256> kinds{};
+        kinds[0] = Kind::End;
+        for (unsigned char c : {' ', '\t', '\n', static_cast<char>(CLI_FQ_STEP_SEP)})
+            kinds[c] = Kind::Sep;
+        return kinds;
+    }();
+    // What the character at i is; the end past the working copy. Read only while every
+    // character before i is known not to be the terminator.
+    Kind at(size_t i) const noexcept
+    {
+        return i < kMax ? kKinds[static_cast<unsigned char>(text_[i])] : Kind::End;
+    }
+    const char *text_;
     size_t pos_ = 0;
 };
 
@@ -48,12 +74,21 @@ private:
 std::string_view first_significant(WordReader &words) noexcept
 {
     std::string_view word = words.next();
-    if (word == "no" && words.text().size() > 2)
+    if (word == "no" && words.longer_than(2))
         word = words.next();
     return word;
 }
 
-uint32_t class_of(std::string_view word, std::string_view fq_cmd) noexcept
+// True when the NUL-terminated text begins with the configuration prefix.
+bool has_config_prefix(const char *fq) noexcept
+{
+    for (size_t i = 0; i < kConfigPrefix.size(); ++i)
+        if (fq[i] != kConfigPrefix[i])  // a terminator differs from every prefix character
+            return false;
+    return true;
+}
+
+uint32_t class_of(std::string_view word, const char *fq_cmd) noexcept
 {
     if (word.starts_with("show"))
         return CMD_CLASS_SHOW;
@@ -61,7 +96,7 @@ uint32_t class_of(std::string_view word, std::string_view fq_cmd) noexcept
         return CMD_CLASS_DEBUG;
     if (word.starts_with("clear"))
         return CMD_CLASS_CLEAR;
-    return fq_cmd.starts_with(kConfigPrefix) ? CMD_CLASS_CONFIG : CMD_CLASS_EXEC;
+    return fq_cmd != nullptr && has_config_prefix(fq_cmd) ? CMD_CLASS_CONFIG : CMD_CLASS_EXEC;
 }
 
 uint32_t access_of(uint32_t cmd_class) noexcept
@@ -91,10 +126,10 @@ void reset_cmd_line_info(void)
     cli::command_changed();
     cmd_line_info.cmd_class = CMD_CLASS_NONE;
     cmd_line_info.cmd_access = CMD_ACCESS_NONE;
-    std::memset(cmd_line_info.keyword, 0, sizeof cmd_line_info.keyword);
+    cli::clear_record(cmd_line_info.keyword);
     cmd_line_info.cmd_str = nullptr;
     cmd_line_info.fq_cmd = nullptr;
-    std::memset(&cmd_line_info.cmd_elems, 0, sizeof cmd_line_info.cmd_elems);
+    cli::clear_record(cmd_line_info.cmd_elems);
 }
 
 int set_cmd_line_info(const char *cmd_str, const char *fq_cmd, uint32_t cmd_type, uint32_t is_chmode,
@@ -106,8 +141,8 @@ int set_cmd_line_info(const char *cmd_str, const char *fq_cmd, uint32_t cmd_type
         // Joined in a scratch copy first: either text may already live in the help buffer.
         char joined[CLI_HELP_FQ_CMD_SIZE];
         const size_t n = cli::copy_bounded(joined, cli::text_view(fq_cmd));
-        cli::copy_bounded(joined + n, sizeof joined - n, cli::text_view(cmd_str));
-        std::memcpy(g_help_fq_cmd, joined, sizeof joined);
+        const size_t total = n + cli::copy_bounded(joined + n, sizeof joined - n, cli::text_view(cmd_str));
+        std::memcpy(g_help_fq_cmd, joined, total + 1);
         fq = g_help_fq_cmd;
     }
     CLI_TRACE_ROLE("fq_cmd: '%s'\n", or_null(fq));
@@ -124,7 +159,7 @@ int set_cmd_line_info(const char *cmd_str, const char *fq_cmd, uint32_t cmd_type
 
 int classify_cmd_line(const char *cmd_str, const char *fq_cmd)
 {
-    WordReader words(cli::text_view(cmd_str));
+    WordReader words(cmd_str);
     const std::string_view word = first_significant(words);
     if (word.empty()) {
         cmd_line_info.cmd_class = CMD_CLASS_NONE;
@@ -133,8 +168,7 @@ int classify_cmd_line(const char *cmd_str, const char *fq_cmd)
         return -1;
     }
 
-    const std::string_view fq = cli::text_view(fq_cmd);
-    cmd_line_info.cmd_class = class_of(word, fq);
+    cmd_line_info.cmd_class = class_of(word, fq_cmd);
     switch (cmd_line_info.cmd_class) {
     case CMD_CLASS_EXEC:
         set_keyword(word);
@@ -142,9 +176,12 @@ int classify_cmd_line(const char *cmd_str, const char *fq_cmd)
     case CMD_CLASS_CONFIG: {
         // In configuration mode the keyword is the first word of the first configuration
         // step: every command under "interface ethernet1/1" has the keyword "interface".
-        WordReader rest(cli::view_from(fq, kConfigPrefix.size()));
-        CLI_TRACE_ROLE("fq_cmd: '%s' cmd_line_str: '%.*s'\n", fq_cmd, static_cast<int>(rest.text().size()),
-                       rest.text().data());
+        WordReader rest(fq_cmd + kConfigPrefix.size());
+        if (cli::trace_on(CLI_TRACE_BIT_ROLE)) {
+            const std::string_view line = rest.text();
+            CLI_TRACE_ROLE("fq_cmd: '%s' cmd_line_str: '%.*s'\n", fq_cmd, static_cast<int>(line.size()),
+                           line.data());
+        }
         const std::string_view token = first_significant(rest);
         CLI_TRACE_ROLE("token: '%.*s'\n", static_cast<int>(token.size()), token.data() ? token.data() : "");
         set_keyword(token);

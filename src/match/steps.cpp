@@ -194,10 +194,13 @@ void store_steps(cmd_elem_list_t &list, const StepViews &steps) noexcept
 {
     const size_t kept = steps.kept();
     list.count = static_cast<uint32_t>(kept);
+    // Every element is emptied first, in sixteen stores without a loop; the copy of a kept
+    // step then writes its first byte again.
+#pragma GCC unroll 16
+    for (size_t i = 0; i < CMD_ELEM_MAX; ++i)
+        list.elems[i][0] = '\0';
     for (size_t i = 0; i < kept; ++i)
         copy_bounded(list.elems[i], steps.steps[i]);
-    for (size_t i = kept; i < CMD_ELEM_MAX; ++i)
-        list.elems[i][0] = '\0';
 }
 
 }  // namespace cli
