@@ -14,9 +14,50 @@
 
 namespace cli {
 
+namespace {
+
+// The bytes from the first lead word's start to the last one's end, when every word opens
+// a word and follows the one before it after exactly one ' ' in the step's text: the probe
+// is then those bytes as they stand. Null otherwise.
+const char *joined_in_place(const LeadWords &lead, size_t &span) noexcept
+{
+    if (lead.count == 0)
+        return nullptr;
+    const char *const base = lead.words[0].data();
+    const char *end = base;
+    for (size_t k = 0; k < lead.count; ++k) {
+        const std::string_view w = lead.words[k];
+        if (w.empty() || !opens_word(w.front()) || (k > 0 && (w.data() != end + 1 || *end != ' ')))
+            return nullptr;
+        end = w.data() + w.size();
+    }
+    span = static_cast<size_t>(end - base);
+    return base;
+}
+
+}  // namespace
+
 void build_probe(const LeadWords &lead, WordProbe &probe) noexcept
 {
     std::memset(probe.text, 0, sizeof probe.text);
+    size_t span = 0;
+    if (const char *base = joined_in_place(lead, span)) {
+        const size_t n = span < kProbeSize ? span : kProbeSize;
+        std::memcpy(probe.text, base, n);
+        probe.len = static_cast<uint32_t>(n);
+        probe.complete = span <= kProbeSize;
+        probe.blank_mask = 0;
+        probe.start_mask = 0;
+        for (size_t k = 0; k < lead.count; ++k) {
+            const auto at = static_cast<size_t>(lead.words[k].data() - base);
+            if (k > 0 && at - 1 < kProbeSize)
+                probe.blank_mask |= uint32_t{1} << (at - 1);
+            if (at >= kProbeSize)
+                break;
+            probe.start_mask |= uint32_t{1} << at;
+        }
+        return;
+    }
     probe.len = 0;
     probe.complete = true;
     probe.blank_mask = 0;
