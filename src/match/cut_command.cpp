@@ -255,12 +255,15 @@ int cut_pattern_status(const char *field, size_t size, CutCommand &cmd) noexcept
 
 int cut_pattern_status_past_first_char(const char *field, size_t size, CutCommand &cmd) noexcept
 {
-    // The first words are read from the field as it stands; only a pattern that gets past
-    // them is measured. A command without steps has no first character to refuse on.
-    if (cmd.steps.count == 0 || (cmd.prefix_memo.valid && prefix_memo_refuses(bounded_view(field, size), cmd, cmd.match_type)) ||
-        !pattern_may_match({field, size}, cmd, cmd.match_type))
+    // The probes have had their say: the pattern is matched step by step (the prefix memo
+    // first), each step's words compared as they are read. A command without steps has no
+    // first character to refuse on.
+    if (cmd.steps.count == 0)
         return CLI_MATCH_NONE;
-    return lazily_after_first_word(bounded_view(field, size), cmd, cmd.match_type, cmd.is_chmode);
+    const std::string_view pattern = bounded_view(field, size);
+    if (cmd.prefix_memo.valid && prefix_memo_refuses(pattern, cmd, cmd.match_type))
+        return CLI_MATCH_NONE;
+    return lazily_after_first_word(pattern, cmd, cmd.match_type, cmd.is_chmode);
 }
 
 }  // namespace cli
