@@ -118,13 +118,19 @@ void prepare(CutCommand &c, CutCommand *twin, CutCommand *peer) noexcept
 
 }  // namespace
 
-void cut_both(const char *fq, CutCommand (&cuts)[2]) noexcept
+bool cut_both(const char *fq, CutCommand (&cuts)[2]) noexcept
 {
     split_fq_steps(text_view(fq), false, cuts[0].steps);
     cuts[1].steps = cuts[0].steps;
     drop_leading_no(cuts[1].steps);
-    prepare(cuts[0], nullptr, &cuts[1]);
-    prepare(cuts[1], &cuts[0], &cuts[0]);
+    const StepViews &a = cuts[0].steps;
+    const StepViews &b = cuts[1].steps;
+    // Only the last kept step can have lost a "no ".
+    const bool differ = !kShortcuts || (a.kept() > 0 && a.steps[a.kept() - 1].data() != b.steps[b.kept() - 1].data());
+    prepare(cuts[0], nullptr, differ ? &cuts[1] : nullptr);
+    if (differ)
+        prepare(cuts[1], &cuts[0], &cuts[0]);
+    return differ;
 }
 
 int first_config_step_status(uint32_t mode, CutCommand &cmd, int match_type) noexcept
