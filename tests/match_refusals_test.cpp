@@ -306,6 +306,23 @@ TEST_F(Refusals, PrefixMemoServesOnlyPatternsOpeningWithTheSameBytes)
     EXPECT_FALSE(fresh.prefix_memo.valid);
 }
 
+// A command whose last step opens with no "no " is served from one cut for matches of
+// either kind; one whose last step does gets a second cut without it.
+TEST_F(Refusals, OneCutServesBothKindsWhenThereIsNoNoToDrop)
+{
+    cut("shutdown", config_fq({"interface ethernet1/1", "shutdown"}), kFull);
+    EXPECT_EQ(cli::peek_scoped_command(false), cli::peek_scoped_command(true));
+    cut("no shutdown", config_fq({"interface ethernet1/1", "no shutdown"}), kFull);
+    cli::CutCommand *as_cut = cli::peek_scoped_command(false);
+    cli::CutCommand *stripped = cli::peek_scoped_command(true);
+    ASSERT_NE(as_cut, stripped);
+    EXPECT_EQ(as_cut->steps.steps[2], "no shutdown");
+    EXPECT_EQ(stripped->steps.steps[2], "shutdown");
+    // "no" alone is no "no " to drop.
+    cut("no", exec_fq("no"), kFull);
+    EXPECT_EQ(cli::peek_scoped_command(false), cli::peek_scoped_command(true));
+}
+
 // The cut without a last "no " reads the words of the steps it shares with the other cut
 // from that cut; the last step, which differs, it reads itself.
 TEST_F(Refusals, TwinSharesTheWordsOfTheSameStepsOnly)

@@ -213,6 +213,38 @@ TEST(StepWords, ProbeRefusesOnlyStepsThatFail)
     }
 }
 
+// A probe built from lead words as they stand in the step is the probe built from the same
+// words held apart: text, length, completeness and both masks.
+TEST(StepWords, ProbeOfWordsInPlaceIsTheProbeOfTheSameWordsApart)
+{
+    for (const uint32_t seed : test_seeds::seeds(2216)) {
+        SCOPED_TRACE(test_seeds::replay(seed));
+        std::mt19937 rng(seed);
+        for (int round = 0; round < 20000; ++round) {
+            std::string step = random_step(rng, round % 4 == 0);
+            for (int more = round % 3; more > 0; --more) {
+                step.push_back(' ');
+                step.append(random_step(rng, false));
+            }
+            cli::LeadWords in_place;
+            cli::read_lead_words(step, in_place);
+            std::vector<std::string> copies(in_place.words.begin(), in_place.words.begin() + in_place.count);
+            cli::LeadWords apart = in_place;
+            for (size_t k = 0; k < copies.size(); ++k)
+                apart.words[k] = copies[k];
+            cli::WordProbe a;
+            cli::WordProbe b;
+            cli::build_probe(in_place, a);
+            cli::build_probe(apart, b);
+            ASSERT_EQ(std::string(a.text, sizeof a.text), std::string(b.text, sizeof b.text)) << "'" << step << "'";
+            ASSERT_EQ(a.len, b.len) << "'" << step << "'";
+            ASSERT_EQ(a.complete, b.complete) << "'" << step << "'";
+            ASSERT_EQ(a.blank_mask, b.blank_mask) << "'" << step << "'";
+            ASSERT_EQ(a.start_mask, b.start_mask) << "'" << step << "'";
+        }
+    }
+}
+
 TEST(StepWords, StepWithMoreThanTheKeptWordsIsNotWhole)
 {
     std::string command;

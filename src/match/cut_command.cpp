@@ -14,9 +14,50 @@
 
 namespace cli {
 
+namespace {
+
+// The bytes from the first lead word's start to the last one's end, when every word opens
+// a word and follows the one before it after exactly one ' ' in the step's text: the probe
+// is then those bytes as they stand. Null otherwise.
+const char *joined_in_place(const LeadWords &lead, size_t &span) noexcept
+{
+    if (lead.count == 0)
+        return nullptr;
+    const char *const base = lead.words[0].data();
+    const char *end = base;
+    for (size_t k = 0; k < lead.count; ++k) {
+        const std::string_view w = lead.words[k];
+        if (w.empty() || !opens_word(w.front()) || (k > 0 && (w.data() != end + 1 || *end != ' ')))
+            return nullptr;
+        end = w.data() + w.size();
+    }
+    span = static_cast<size_t>(end - base);
+    return base;
+}
+
+}  // namespace
+
 void build_probe(const LeadWords &lead, WordProbe &probe) noexcept
 {
     std::memset(probe.text, 0, sizeof probe.text);
+    size_t span = 0;
+    if (const char *base = joined_in_place(lead, span)) {
+        const size_t n = span < kProbeSize ? span : kProbeSize;
+        std::memcpy(probe.text, base, n);
+        probe.len = static_cast<uint32_t>(n);
+        probe.complete = span <= kProbeSize;
+        probe.blank_mask = 0;
+        probe.start_mask = 0;
+        for (size_t k = 0; k < lead.count; ++k) {
+            const auto at = static_cast<size_t>(lead.words[k].data() - base);
+            if (k > 0 && at - 1 < kProbeSize)
+                probe.blank_mask |= uint32_t{1} << (at - 1);
+            if (at >= kProbeSize)
+                break;
+            probe.start_mask |= uint32_t{1} << at;
+        }
+        return;
+    }
     probe.len = 0;
     probe.complete = true;
     probe.blank_mask = 0;
@@ -77,13 +118,19 @@ void prepare(CutCommand &c, CutCommand *twin, CutCommand *peer) noexcept
 
 }  // namespace
 
-void cut_both(const char *fq, CutCommand (&cuts)[2]) noexcept
+bool cut_both(const char *fq, CutCommand (&cuts)[2]) noexcept
 {
     split_fq_steps(text_view(fq), false, cuts[0].steps);
     cuts[1].steps = cuts[0].steps;
     drop_leading_no(cuts[1].steps);
-    prepare(cuts[0], nullptr, &cuts[1]);
-    prepare(cuts[1], &cuts[0], &cuts[0]);
+    const StepViews &a = cuts[0].steps;
+    const StepViews &b = cuts[1].steps;
+    // Only the last kept step can have lost a "no ".
+    const bool differ = !kShortcuts || (a.kept() > 0 && a.steps[a.kept() - 1].data() != b.steps[b.kept() - 1].data());
+    prepare(cuts[0], nullptr, differ ? &cuts[1] : nullptr);
+    if (differ)
+        prepare(cuts[1], &cuts[0], &cuts[0]);
+    return differ;
 }
 
 int first_config_step_status(uint32_t mode, CutCommand &cmd, int match_type) noexcept
@@ -214,12 +261,15 @@ int cut_pattern_status(const char *field, size_t size, CutCommand &cmd) noexcept
 
 int cut_pattern_status_past_first_char(const char *field, size_t size, CutCommand &cmd) noexcept
 {
-    // The first words are read from the field as it stands; only a pattern that gets past
-    // them is measured. A command without steps has no first character to refuse on.
-    if (cmd.steps.count == 0 || (cmd.prefix_memo.valid && prefix_memo_refuses(bounded_view(field, size), cmd, cmd.match_type)) ||
-        !pattern_may_match({field, size}, cmd, cmd.match_type))
+    // The probes have had their say: the pattern is matched step by step (the prefix memo
+    // first), each step's words compared as they are read. A command without steps has no
+    // first character to refuse on.
+    if (cmd.steps.count == 0)
         return CLI_MATCH_NONE;
-    return lazily_after_first_word(bounded_view(field, size), cmd, cmd.match_type, cmd.is_chmode);
+    const std::string_view pattern = bounded_view(field, size);
+    if (cmd.prefix_memo.valid && prefix_memo_refuses(pattern, cmd, cmd.match_type))
+        return CLI_MATCH_NONE;
+    return lazily_after_first_word(pattern, cmd, cmd.match_type, cmd.is_chmode);
 }
 
 }  // namespace cli

@@ -135,8 +135,10 @@ struct CutCommand {
 static_assert(CMD_ELEM_MAX <= 32, "lead_ready holds a bit per kept step");
 
 // Cuts the command of cmd_line_info, fq, into cuts[0] (as it is) and cuts[1] (with a
-// leading "no " of the last step dropped), twins and peers of each other.
-void cut_both(const char *fq, CutCommand (&cuts)[2]) noexcept;
+// leading "no " of the last step dropped), twins and peers of each other. False when the
+// command has no such "no " to drop: cuts[1] is then left as it was, and cuts[0] serves
+// the matches of either kind (both cuts would hold the same steps).
+bool cut_both(const char *fq, CutCommand (&cuts)[2]) noexcept;
 
 // match_step of the configuration step of mode (config_step_text) against the cut's first
 // step.

@@ -29,13 +29,14 @@ EvalState g_eval;
 
 }  // namespace
 
-detail::ServedState detail::g_served{nullptr, g_eval.cmd, -1, false, 0, false, nullptr};
+detail::ServedState detail::g_served{nullptr, {&g_eval.cmd[0], &g_eval.cmd[1]}, -1, false, 0, false, nullptr};
 
 namespace {
 
 void cut_command() noexcept
 {
-    cut_both(detail::g_served.scope_fq, g_eval.cmd);
+    const bool differ = cut_both(detail::g_served.scope_fq, g_eval.cmd);
+    detail::g_served.cut_for[1] = differ ? &g_eval.cmd[1] : &g_eval.cmd[0];
     g_eval.cut = true;
     detail::g_served.fq = detail::g_served.scope_fq;
 }
@@ -115,7 +116,7 @@ CutCommand *scoped_command_slow(bool strip_no) noexcept
     if (!g_eval.cut)
         cut_command();
     note_served(strip_no ? 1 : 0);
-    return &g_eval.cmd[strip_no ? 1 : 0];
+    return detail::g_served.cut_for[strip_no ? 1 : 0];
 }
 
 CutCommand *peek_scoped_command(bool strip_no) noexcept
@@ -124,7 +125,7 @@ CutCommand *peek_scoped_command(bool strip_no) noexcept
         return nullptr;
     if (!g_eval.cut)
         cut_command();
-    return &g_eval.cmd[strip_no ? 1 : 0];
+    return detail::g_served.cut_for[strip_no ? 1 : 0];
 }
 
 int scoped_keyword_match(const char *word) noexcept

@@ -47,7 +47,9 @@ namespace detail {
 // What a served match changes, kept where the inline scoped_command reaches it.
 struct ServedState {
     const char *fq;     // the command the scope has cut, while its cuts apply; else null
-    CutCommand *cuts;   // [0] as cut, [1] with a leading "no " of the last step dropped
+    // The cut each kind of match is served from: [0] as cut, [1] with a leading "no " of
+    // the last step dropped (the same cut when there is no such "no ").
+    CutCommand *cut_for[2];
     int last_strip;     // strip_no of the last match served, -1 when none is owed
     bool unstripped_served;  // a match with strip_no 0 was served since the last store
     uint32_t served;    // matches served so far
@@ -85,7 +87,7 @@ inline CutCommand *scoped_command(bool strip_no) noexcept
     if (s.fq != nullptr && s.fq == cmd_line_info.fq_cmd && !trace_on(CLI_TRACE_BIT_ROLE)) {
         const int strip = strip_no ? 1 : 0;
         detail::note_served(s, strip);
-        return &s.cuts[strip];
+        return s.cut_for[strip];
     }
     return scoped_command_slow(strip_no);
 }

@@ -21,7 +21,8 @@
 //  6. the first words read from the pattern's own text, pair by pair against the command
 //     step's words (step_words_may_fit, pattern_may_match); a pattern that opens with a
 //     known configure command is judged on the configuration step's status and then its
-//     second step.
+//     second step. (A pattern held in a field, which the probes have seen, goes straight to
+//     the step-by-step match, where each step not read in one pass meets step_words_may_fit.)
 // A feature's entries use them in one more way: once the feature's first pattern entry has
 // been counted and the status is 0, an entry refused here is skipped altogether.
 //
