@@ -194,7 +194,13 @@ bool prefix_memo_refuses(std::string_view pattern, CutCommand &cmd, int match_ty
         return false;
     PatternStepReader reader(pattern, memo.len);
     std::string_view step;
-    return reader.next(step) && step_status(step, cmd, memo.step, match_type) == CLI_MATCH_NONE;
+    if (!reader.next(step))
+        return false;
+    // The patterns that share a prefix mostly differ in the step after it: a plain one is
+    // matched at once, without the step memo, which would only be rewritten.
+    const LeadWords &lead = cmd.lead_words(memo.step);
+    const int plain = lead.whole ? plain_step_status(step, lead, match_type) : -1;
+    return (plain >= 0 ? plain : step_status(step, cmd, memo.step, match_type)) == CLI_MATCH_NONE;
 }
 
 // Remembers the bytes before the step at which a pattern failed (see PrefixMemo).

@@ -71,17 +71,22 @@ void prepare_refusals(CutCommand &c) noexcept
     set_first_pass(c);
 }
 
-bool config_form_refuses(const char *field, size_t size, CutCommand &cmd, const KnownConfigure &form) noexcept
+bool config_form_refuses(const char *field, size_t size, CutCommand &cmd, const KnownConfigure &form,
+                         int known) noexcept
 {
     if constexpr (!kShortcuts)
         return false;
-    if (config_step_status(cmd, form.mode, cmd.match_type) == CLI_MATCH_NONE)
+    if (known < 0 && config_step_status(cmd, form.mode, cmd.match_type) == CLI_MATCH_NONE)
         return true;
     if (cmd.steps.count < 2)
         return false;
     size_t q = form.length;
-    while (q + kProbeSize + 1 < size && is_blank(field[q]))
+    // Mostly one blank before the second step.
+    if (is_blank(field[q]) && !is_blank(field[q + 1]))
         ++q;
+    else
+        while (q + kProbeSize + 1 < size && is_blank(field[q]))
+            ++q;
     const WordProbe &probe = cmd.probe(1);
     return probe.len != 0 && q + kProbeSize + 1 <= size &&
            probe_refuses_words(field + q, probe, cmd.match_type == CLI_MATCH_TYPE_HELP);

@@ -191,9 +191,10 @@ inline bool cheap_tests_refuse(const char *field, size_t size, CutCommand &cmd) 
 }
 
 // 4. for a pattern of a common configure form (form, with room for the second step's probe
-// in its field): the configuration step's status, then the second step's probe.
+// in its field): the configuration step's status (known: as far as it is known already, -1
+// when not, else not 0), then the second step's probe.
 CLI_INTERNAL_EXPORT bool config_form_refuses(const char *field, size_t size, CutCommand &cmd,
-                                             const KnownConfigure &form) noexcept;
+                                             const KnownConfigure &form, int known) noexcept;
 
 // probe_refuses of a pattern whose first byte has not refused it and that has no common
 // configure form with such room: steps 3 and 5.
@@ -225,7 +226,7 @@ inline bool probe_refuses(const char *field, size_t size, CutCommand &cmd) noexc
                 if (SecondProbeInline && known > 0 && (cmd.probe_ready & 2u) != 0 && cmd.steps.count >= 2 && is_blank(field[q]) &&
                     !is_blank(field[q + 1]) && cmd.probes[1].len != 0)
                     return probe_refuses_words(field + q + 1, cmd.probes[1], cmd.match_type == CLI_MATCH_TYPE_HELP);
-                return config_form_refuses(field, size, cmd, *form);
+                return config_form_refuses(field, size, cmd, *form, known);
             }
         }
     // Most patterns left are judged by the first step's probe, once it has been built.

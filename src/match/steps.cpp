@@ -133,6 +133,13 @@ PatternStepReader::PatternStepReader(std::string_view pattern) noexcept : text_(
     while (pos < text_.size() && is_blank(text_[pos]))
         ++pos;
     uint32_t mode = 0;
+    // A configure command opens with the first letter of every form of "configure": any
+    // other first character rules it out without a call.
+    const char lead = configure_lead();
+    if (pos == text_.size() || (lead != '\0' && text_[pos] != lead)) {
+        piece_ = pos_ = pos;
+        return;
+    }
     if (const auto after = expand_config(view_from(text_, pos), mode)) {
         config_ = config_step_text(mode);
         config_pending_ = true;
