@@ -66,7 +66,10 @@ namespace {
 // the shared cut, the keyword read once.
 int scoped_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_entry, cli::CutCommand &cmd) noexcept
 {
-    const uint32_t access = static_cast<uint32_t>(cmd_access_kind(cmd_line_info.cmd_access));
+    // cmd_access_kind, read inline: the command's access kind when it is read or read-write,
+    // else 0.
+    const uint32_t kind = cmd_line_info.cmd_access;
+    const uint32_t access = kind == CMD_ACCESS_READ || kind == CMD_ACCESS_READ_WRITE ? kind : 0;
     const bool online_help = cmd.match_type == CLI_MATCH_TYPE_HELP;
     bool counted = false;
     int status = CLI_MATCH_NONE;
