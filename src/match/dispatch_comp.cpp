@@ -58,6 +58,28 @@ bool entries_valid(const comp_entry_t *table, int32_t count, int32_t first_entry
     return table != nullptr && count >= 0 && first_entry >= 0;
 }
 
+// The table of a feature family, as get_comp_table_by_type gives it, kept for the next
+// feature of the same family.
+struct FamilyTable {
+    int type = -1;  // the family looked up last, when found
+    comp_entry_t *table = nullptr;
+    int32_t count = 0;
+
+    // False when the family has no table.
+    bool look_up(int feature_type) noexcept
+    {
+        if (type >= 0 && feature_type == type)
+            return true;
+        type = -1;
+        table = nullptr;
+        count = 0;
+        if (get_comp_table_by_type(feature_type, &table, &count) != 0 || table == nullptr)
+            return false;
+        type = feature_type;
+        return true;
+    }
+};
+
 }  // namespace
 
 namespace {
@@ -177,17 +199,20 @@ int match_comp_group_rule(const rule_entry_t *rule)
     const uint32_t served = cli::patterns_served();
     bool complained = false;
     int status = CLI_MATCH_NONE;
+    // A group's features mostly share a family: its table is looked up once for a run of
+    // them (matching changes no table).
+    FamilyTable family;
     for (uint32_t k = 0; k < group->feature_count; ++k) {
         const cli_comp_group_feature_t &feature = group->features[k];
         if (feature.valid == 0)
             continue;
-        comp_entry_t *table = nullptr;
-        int32_t count = 0;
-        if (get_comp_table_by_type(static_cast<int>(feature.type), &table, &count) != 0 || table == nullptr) {
+        if (!family.look_up(static_cast<int>(feature.type))) {
             std::printf("Invalid feature type %d\n", static_cast<int>(feature.type));
             complained = true;
             break;
         }
+        comp_entry_t *const table = family.table;
+        const int32_t count = family.count;
         const int32_t first = static_cast<int32_t>(feature.first_entry);
         complained = complained || !entries_valid(table, count, first);
         status = match_comp_entries(table, count, first);
