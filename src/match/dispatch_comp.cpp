@@ -129,20 +129,25 @@ int scoped_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_
 
 }  // namespace
 
-int match_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_entry)
+namespace {
+
+// Prints what match_comp_entries says about arguments it cannot walk; true when it did.
+bool complain_about(const comp_entry_t *table, int32_t count, int32_t first_entry) noexcept
 {
     if (table == nullptr || count < 0) {
         std::fputs("Either feature table or its size is not valid.", stdout);
-        return CLI_MATCH_NONE;
+        return true;
     }
     if (first_entry < 0) {
         std::fputs("Invalid feature table index.", stdout);
-        return CLI_MATCH_NONE;
+        return true;
     }
-    if (first_entry >= count)
-        return CLI_MATCH_NONE;
-    if (cli::CutCommand *cmd = cli::peek_scoped_command(true))
-        return scoped_comp_entries(table, count, first_entry, *cmd);
+    return false;
+}
+
+// The walk entry by entry without a shared cut: each entry matched as on its own.
+int plain_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_entry) noexcept
+{
     const uint32_t access = static_cast<uint32_t>(cmd_access_kind(cmd_line_info.cmd_access));
     const bool online_help = cmd_line_info.cmd_type == 2;
     int status = CLI_MATCH_NONE;
@@ -154,6 +159,38 @@ int match_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_e
             break;
     }
     return status;
+}
+
+// match_comp_entries for the features of one group rule: the scope's cut is looked up once,
+// when the first feature is walked (nothing in a walk changes whether it applies).
+class GroupWalk {
+public:
+    int operator()(const comp_entry_t *table, int32_t count, int32_t first_entry) noexcept
+    {
+        if (complain_about(table, count, first_entry) || first_entry >= count)
+            return CLI_MATCH_NONE;
+        if (!peeked_) {
+            cut_ = cli::peek_scoped_command(true);
+            peeked_ = true;
+        }
+        return cut_ != nullptr ? scoped_comp_entries(table, count, first_entry, *cut_)
+                               : plain_comp_entries(table, count, first_entry);
+    }
+
+private:
+    bool peeked_ = false;
+    cli::CutCommand *cut_ = nullptr;
+};
+
+}  // namespace
+
+int match_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_entry)
+{
+    if (complain_about(table, count, first_entry) || first_entry >= count)
+        return CLI_MATCH_NONE;
+    if (cli::CutCommand *cmd = cli::peek_scoped_command(true))
+        return scoped_comp_entries(table, count, first_entry, *cmd);
+    return plain_comp_entries(table, count, first_entry);
 }
 
 // Within one rule evaluation a feature or a group always gives the same status, so each is
@@ -202,6 +239,7 @@ int match_comp_group_rule(const rule_entry_t *rule)
     // A group's features mostly share a family: its table is looked up once for a run of
     // them (matching changes no table).
     FamilyTable family;
+    GroupWalk walk;
     for (uint32_t k = 0; k < group->feature_count; ++k) {
         const cli_comp_group_feature_t &feature = group->features[k];
         if (feature.valid == 0)
@@ -215,7 +253,7 @@ int match_comp_group_rule(const rule_entry_t *rule)
         const int32_t count = family.count;
         const int32_t first = static_cast<int32_t>(feature.first_entry);
         complained = complained || !entries_valid(table, count, first);
-        status = match_comp_entries(table, count, first);
+        status = walk(table, count, first);
         if (status == CLI_MATCH_FULL)
             break;
     }
