@@ -13,6 +13,7 @@
 #include "match/cut_command.hpp"
 #include "match/eval_scope.hpp"
 #include "match/feature_memo.hpp"
+#include "match/feature_refusal.hpp"
 #include "match/pattern.hpp"
 #include "match/refusals.hpp"
 #include "role/role_records.hpp"
@@ -85,14 +86,18 @@ struct FamilyTable {
 namespace {
 
 // match_comp_entries on the scope's cut of the command: the same walk, each pattern against
-// the shared cut, the keyword read once.
-int scoped_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_entry, cli::CutCommand &cmd) noexcept
+// the shared cut, the keyword read once. With QuickConfigForms, entries of a common
+// configure form meet the quick refusal first (feature_refusal.hpp): a command whose first
+// byte lets them pass has many of them to refuse; any other keeps the plain loop.
+template <bool QuickConfigForms>
+[[gnu::flatten]] int walk_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_entry, cli::CutCommand &cmd) noexcept
 {
     // cmd_access_kind, read inline: the command's access kind when it is read or read-write,
     // else 0.
     const uint32_t kind = cmd_line_info.cmd_access;
     const uint32_t access = kind == CMD_ACCESS_READ || kind == CMD_ACCESS_READ_WRITE ? kind : 0;
     const bool online_help = cmd.match_type == CLI_MATCH_TYPE_HELP;
+    [[maybe_unused]] cli::QuickConfigRefusal quick(cmd);
     bool counted = false;
     int status = CLI_MATCH_NONE;
     const uint32_t feature = table[first_entry].comp_id;
@@ -101,6 +106,9 @@ int scoped_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_
         if (entry.access != access && entry.access != COMP_ACCESS_BOTH)
             continue;
         if (entry.match_kind == COMP_MATCH_PATTERN) {
+            if constexpr (QuickConfigForms)
+                if (entry.text[0] == 'c' && counted && status == CLI_MATCH_NONE && quick.refuses(entry.text))
+                    continue;
             // Most patterns are refused on their first words. Such a refusal changes nothing
             // once a pattern has been counted and the status is 0, whether or not the text
             // is terminated (an unterminated one is skipped, keeping the status).
@@ -125,6 +133,20 @@ int scoped_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_
             break;
     }
     return status;
+}
+
+// Whether walks on the cut take the quick refusal of configure forms: the first byte of
+// such entries passes.
+bool configure_forms_pass(const cli::CutCommand &cmd) noexcept
+{
+    return cli::kShortcuts && cmd.steps.count != 0 && !cmd.first_byte_refuses('c');
+}
+
+int scoped_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_entry, cli::CutCommand &cmd,
+                        bool quick_config_forms) noexcept
+{
+    return quick_config_forms ? walk_comp_entries<true>(table, count, first_entry, cmd)
+                              : walk_comp_entries<false>(table, count, first_entry, cmd);
 }
 
 }  // namespace
@@ -171,14 +193,16 @@ public:
             return CLI_MATCH_NONE;
         if (!peeked_) {
             cut_ = cli::peek_scoped_command(true);
+            quick_ = cut_ != nullptr && configure_forms_pass(*cut_);
             peeked_ = true;
         }
-        return cut_ != nullptr ? scoped_comp_entries(table, count, first_entry, *cut_)
+        return cut_ != nullptr ? scoped_comp_entries(table, count, first_entry, *cut_, quick_)
                                : plain_comp_entries(table, count, first_entry);
     }
 
 private:
     bool peeked_ = false;
+    bool quick_ = false;
     cli::CutCommand *cut_ = nullptr;
 };
 
@@ -189,7 +213,7 @@ int match_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_e
     if (complain_about(table, count, first_entry) || first_entry >= count)
         return CLI_MATCH_NONE;
     if (cli::CutCommand *cmd = cli::peek_scoped_command(true))
-        return scoped_comp_entries(table, count, first_entry, *cmd);
+        return scoped_comp_entries(table, count, first_entry, *cmd, configure_forms_pass(*cmd));
     return plain_comp_entries(table, count, first_entry);
 }
 

@@ -22,7 +22,9 @@
 //     known configure command is judged on the configuration step's status and then its
 //     second step.
 // A feature's entries use them in one more way: once the feature's first pattern entry has
-// been counted and the status is 0, an entry refused here is skipped altogether.
+// been counted and the status is 0, an entry refused here is skipped altogether; entries of
+// a common configure form are then first asked of the quick refusal (feature_refusal.hpp),
+// which makes tests 1, 2 and 4 inline and refuses nothing that these do not.
 //
 // Terms:
 //  - lead words: the words a command step opens with, up to 16 (LeadWords); "whole" when
