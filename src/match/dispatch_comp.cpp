@@ -125,7 +125,12 @@ template <bool QuickConfigForms>
         } else if (entry.match_kind == COMP_MATCH_KEYWORD) {
             if (!cli::field_terminated(entry.text))
                 continue;
-            status = cli::scoped_keyword_match(entry.text);
+            // Outside online help (which also shows keywords the command's does not equal) a
+            // keyword is matched only by the command's own: one that differs from it at the
+            // first character gives 0 at once.
+            status = cli::kShortcuts && !online_help && entry.text[0] != cmd_line_info.keyword[0]
+                         ? CLI_MATCH_NONE
+                         : cli::scoped_keyword_match(entry.text);
         } else {
             continue;
         }
