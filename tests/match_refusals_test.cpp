@@ -11,6 +11,7 @@
 #include "match/cut_command.hpp"
 #include "match/eval_scope.hpp"
 #include "match/feature_memo.hpp"
+#include "match/feature_refusal.hpp"
 #include "match/refusals.hpp"
 #include "match_fixture.hpp"
 
@@ -367,6 +368,51 @@ TEST_F(Refusals, FeatureMemoHitsOnlyTheSameKindAndName)
     // A new scope forgets.
     cut("show version", exec_fq("show version"), kFull);
     EXPECT_EQ(find(cli::MemoKind::Feature, "access-list"), std::nullopt);
+}
+
+// The quick refusal of configure-form entries that a feature's walk asks before
+// probe_refuses: it refuses the entries it is there for, and never one that probe_refuses
+// lets through (the walk would then pass over an entry it has to match).
+TEST_F(Refusals, QuickConfigRefusalRefusesOnlyWhatProbeRefusesRefuses)
+{
+    // refused: the quick refusal refuses it.
+    const std::vector<RefusalCase> cases = {
+        // the second step's first character against a configuration command
+        {"config t ; ip access-list *", "shutdown", true, kFull, false},
+        {"config t ; vlan *", "shutdown", true, kFull, true},
+        {"config t ;   vlan *", "shutdown", true, kFull, true},
+        {"config t ; vlan *", "shutdown", true, kHelp, true},
+        {"config s ; vlan *", "shutdown", true, kFull, true},
+        {"config t ; *", "shutdown", true, kFull, false},
+        {"config t ; ;vlan", "shutdown", true, kFull, false},
+        {"config t ; interfaces *", "shutdown", true, kFull, false},
+        // other configure commands, and texts that only look like the form
+        {"conf t ; vlan *", "shutdown", true, kFull, false},
+        {"config terminal ; vlan *", "shutdown", true, kFull, false},
+        {"config t; vlan *", "shutdown", true, kFull, false},
+        {"clear counters *", "shutdown", true, kFull, false},
+        // a command whose configuration step fails: every entry of the form
+        {"config t ; interface *", "clear counters interface ethernet1/1", false, kFull, true},
+        {"config t ; clear *", "copy running-config startup-config", false, kFull, true},
+        // a first byte the cut refuses, as probe_refuses refuses it
+        {"config t ; interface *", "show interface brief", false, kFull, true},
+        // a configure command of one step: its configuration step passes, no second step
+        {"config t ; vlan *", "configure terminal", false, kFull, false},
+    };
+    for (const RefusalCase &c : cases) {
+        cli::CutCommand &cmd = cut(c.cmd, fq_of(c), c.type, true);
+        char text[COMP_TEXT_SIZE] = {};
+        std::snprintf(text, sizeof text, "%s", c.pattern.c_str());
+        cli::QuickConfigRefusal quick(cmd);
+        const bool refused = quick.refuses(text);
+        EXPECT_EQ(refused, c.refused) << "'" << c.pattern << "' against '" << c.cmd << "' type " << c.type;
+        if (refused) {
+            EXPECT_TRUE(cli::probe_refuses(text, sizeof text, cmd))
+                << "'" << c.pattern << "' against '" << c.cmd << "': refused quickly, not by probe_refuses";
+        }
+        // Asked again, with the form's verdict known: the same answer.
+        EXPECT_EQ(quick.refuses(text), refused) << "'" << c.pattern << "' asked again";
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "match/cut_command.hpp"
 #include "match/eval_scope.hpp"
 #include "match/feature_memo.hpp"
+#include "match/feature_refusal.hpp"
 #include "match/pattern.hpp"
 #include "match/refusals.hpp"
 #include "role/role_records.hpp"
@@ -58,16 +59,45 @@ bool entries_valid(const comp_entry_t *table, int32_t count, int32_t first_entry
     return table != nullptr && count >= 0 && first_entry >= 0;
 }
 
+// The table of a feature family, as get_comp_table_by_type gives it, kept for the next
+// feature of the same family.
+struct FamilyTable {
+    int type = -1;  // the family looked up last, when found
+    comp_entry_t *table = nullptr;
+    int32_t count = 0;
+
+    // False when the family has no table.
+    bool look_up(int feature_type) noexcept
+    {
+        if (type >= 0 && feature_type == type)
+            return true;
+        type = -1;
+        table = nullptr;
+        count = 0;
+        if (get_comp_table_by_type(feature_type, &table, &count) != 0 || table == nullptr)
+            return false;
+        type = feature_type;
+        return true;
+    }
+};
+
 }  // namespace
 
 namespace {
 
 // match_comp_entries on the scope's cut of the command: the same walk, each pattern against
-// the shared cut, the keyword read once.
-int scoped_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_entry, cli::CutCommand &cmd) noexcept
+// the shared cut, the keyword read once. With QuickConfigForms, entries of a common
+// configure form meet the quick refusal first (feature_refusal.hpp): a command whose first
+// byte lets them pass has many of them to refuse; any other keeps the plain loop.
+template <bool QuickConfigForms>
+[[gnu::flatten]] int walk_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_entry, cli::CutCommand &cmd) noexcept
 {
-    const uint32_t access = static_cast<uint32_t>(cmd_access_kind(cmd_line_info.cmd_access));
+    // cmd_access_kind, read inline: the command's access kind when it is read or read-write,
+    // else 0.
+    const uint32_t kind = cmd_line_info.cmd_access;
+    const uint32_t access = kind == CMD_ACCESS_READ || kind == CMD_ACCESS_READ_WRITE ? kind : 0;
     const bool online_help = cmd.match_type == CLI_MATCH_TYPE_HELP;
+    [[maybe_unused]] cli::QuickConfigRefusal quick(cmd);
     bool counted = false;
     int status = CLI_MATCH_NONE;
     const uint32_t feature = table[first_entry].comp_id;
@@ -76,6 +106,9 @@ int scoped_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_
         if (entry.access != access && entry.access != COMP_ACCESS_BOTH)
             continue;
         if (entry.match_kind == COMP_MATCH_PATTERN) {
+            if constexpr (QuickConfigForms)
+                if (entry.text[0] == 'c' && counted && status == CLI_MATCH_NONE && quick.refuses(entry.text))
+                    continue;
             // Most patterns are refused on their first words. Such a refusal changes nothing
             // once a pattern has been counted and the status is 0, whether or not the text
             // is terminated (an unterminated one is skipped, keeping the status).
@@ -92,7 +125,12 @@ int scoped_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_
         } else if (entry.match_kind == COMP_MATCH_KEYWORD) {
             if (!cli::field_terminated(entry.text))
                 continue;
-            status = cli::scoped_keyword_match(entry.text);
+            // Outside online help (which also shows keywords the command's does not equal) a
+            // keyword is matched only by the command's own: one that differs from it at the
+            // first character gives 0 at once.
+            status = cli::kShortcuts && !online_help && entry.text[0] != cmd_line_info.keyword[0]
+                         ? CLI_MATCH_NONE
+                         : cli::scoped_keyword_match(entry.text);
         } else {
             continue;
         }
@@ -102,22 +140,41 @@ int scoped_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_
     return status;
 }
 
+// Whether walks on the cut take the quick refusal of configure forms: the first byte of
+// such entries passes.
+bool configure_forms_pass(const cli::CutCommand &cmd) noexcept
+{
+    return cli::kShortcuts && cmd.steps.count != 0 && !cmd.first_byte_refuses('c');
+}
+
+int scoped_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_entry, cli::CutCommand &cmd,
+                        bool quick_config_forms) noexcept
+{
+    return quick_config_forms ? walk_comp_entries<true>(table, count, first_entry, cmd)
+                              : walk_comp_entries<false>(table, count, first_entry, cmd);
+}
+
 }  // namespace
 
-int match_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_entry)
+namespace {
+
+// Prints what match_comp_entries says about arguments it cannot walk; true when it did.
+bool complain_about(const comp_entry_t *table, int32_t count, int32_t first_entry) noexcept
 {
     if (table == nullptr || count < 0) {
         std::fputs("Either feature table or its size is not valid.", stdout);
-        return CLI_MATCH_NONE;
+        return true;
     }
     if (first_entry < 0) {
         std::fputs("Invalid feature table index.", stdout);
-        return CLI_MATCH_NONE;
+        return true;
     }
-    if (first_entry >= count)
-        return CLI_MATCH_NONE;
-    if (cli::CutCommand *cmd = cli::peek_scoped_command(true))
-        return scoped_comp_entries(table, count, first_entry, *cmd);
+    return false;
+}
+
+// The walk entry by entry without a shared cut: each entry matched as on its own.
+int plain_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_entry) noexcept
+{
     const uint32_t access = static_cast<uint32_t>(cmd_access_kind(cmd_line_info.cmd_access));
     const bool online_help = cmd_line_info.cmd_type == 2;
     int status = CLI_MATCH_NONE;
@@ -129,6 +186,40 @@ int match_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_e
             break;
     }
     return status;
+}
+
+// match_comp_entries for the features of one group rule: the scope's cut is looked up once,
+// when the first feature is walked (nothing in a walk changes whether it applies).
+class GroupWalk {
+public:
+    int operator()(const comp_entry_t *table, int32_t count, int32_t first_entry) noexcept
+    {
+        if (complain_about(table, count, first_entry) || first_entry >= count)
+            return CLI_MATCH_NONE;
+        if (!peeked_) {
+            cut_ = cli::peek_scoped_command(true);
+            quick_ = cut_ != nullptr && configure_forms_pass(*cut_);
+            peeked_ = true;
+        }
+        return cut_ != nullptr ? scoped_comp_entries(table, count, first_entry, *cut_, quick_)
+                               : plain_comp_entries(table, count, first_entry);
+    }
+
+private:
+    bool peeked_ = false;
+    bool quick_ = false;
+    cli::CutCommand *cut_ = nullptr;
+};
+
+}  // namespace
+
+int match_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_entry)
+{
+    if (complain_about(table, count, first_entry) || first_entry >= count)
+        return CLI_MATCH_NONE;
+    if (cli::CutCommand *cmd = cli::peek_scoped_command(true))
+        return scoped_comp_entries(table, count, first_entry, *cmd, configure_forms_pass(*cmd));
+    return plain_comp_entries(table, count, first_entry);
 }
 
 // Within one rule evaluation a feature or a group always gives the same status, so each is
@@ -174,20 +265,24 @@ int match_comp_group_rule(const rule_entry_t *rule)
     const uint32_t served = cli::patterns_served();
     bool complained = false;
     int status = CLI_MATCH_NONE;
+    // A group's features mostly share a family: its table is looked up once for a run of
+    // them (matching changes no table).
+    FamilyTable family;
+    GroupWalk walk;
     for (uint32_t k = 0; k < group->feature_count; ++k) {
         const cli_comp_group_feature_t &feature = group->features[k];
         if (feature.valid == 0)
             continue;
-        comp_entry_t *table = nullptr;
-        int32_t count = 0;
-        if (get_comp_table_by_type(static_cast<int>(feature.type), &table, &count) != 0 || table == nullptr) {
+        if (!family.look_up(static_cast<int>(feature.type))) {
             std::printf("Invalid feature type %d\n", static_cast<int>(feature.type));
             complained = true;
             break;
         }
+        comp_entry_t *const table = family.table;
+        const int32_t count = family.count;
         const int32_t first = static_cast<int32_t>(feature.first_entry);
         complained = complained || !entries_valid(table, count, first);
-        status = match_comp_entries(table, count, first);
+        status = walk(table, count, first);
         if (status == CLI_MATCH_FULL)
             break;
     }

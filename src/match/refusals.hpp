@@ -24,7 +24,9 @@
 //     second step. (A pattern held in a field, which the probes have seen, goes straight to
 //     the step-by-step match, where each step not read in one pass meets step_words_may_fit.)
 // A feature's entries use them in one more way: once the feature's first pattern entry has
-// been counted and the status is 0, an entry refused here is skipped altogether.
+// been counted and the status is 0, an entry refused here is skipped altogether; entries of
+// a common configure form are then first asked of the quick refusal (feature_refusal.hpp),
+// which makes tests 1, 2 and 4 inline and refuses nothing that these do not.
 //
 // Terms:
 //  - lead words: the words a command step opens with, up to 16 (LeadWords); "whole" when
