@@ -174,7 +174,8 @@ int step_status(std::string_view step, CutCommand &cmd, size_t i, int match_type
 // True when the pattern opens with the bytes of the prefix memo and its step after them
 // fails: the steps before it are those of the pattern the memo was taken from, which all
 // passed, so the match ends there with 0.
-bool prefix_memo_refuses(std::string_view pattern, CutCommand &cmd, int match_type) noexcept
+bool prefix_memo_refuses(std::string_view pattern, CutCommand &cmd, int match_type,
+                         const char *readable_end = nullptr) noexcept
 {
     const CutCommand::PrefixMemo &memo = cmd.prefix_memo;
     if (!kShortcuts || !memo.valid || memo.match_type != match_type || pattern.size() <= memo.len)
@@ -192,6 +193,19 @@ bool prefix_memo_refuses(std::string_view pattern, CutCommand &cmd, int match_ty
     if (memo.step >= std::min(cmd.steps.count, size_t{CMD_ELEM_MAX}) ||
         std::memcmp(pattern.data(), memo.text, memo.len) != 0)
         return false;
+    // The memo's step, whose words begin after the blanks at the resume point, against the
+    // probe of the command's step there, when the pattern's field holds room for it.
+    if (readable_end != nullptr) {
+        const char *p = pattern.data() + memo.len;
+        const char *const end = pattern.data() + pattern.size();
+        while (p < end && is_blank(*p))
+            ++p;
+        if (p < end && readable_end - p >= static_cast<ptrdiff_t>(kProbeSize + 1)) {
+            const WordProbe &probe = cmd.probe(memo.step);
+            if (probe.len != 0 && probe_refuses_words(p, probe, match_type == CLI_MATCH_TYPE_HELP))
+                return true;
+        }
+    }
     PatternStepReader reader(pattern, memo.len);
     std::string_view step;
     if (!reader.next(step))
@@ -273,7 +287,7 @@ int cut_pattern_status_past_first_char(const char *field, size_t size, CutComman
     if (cmd.steps.count == 0)
         return CLI_MATCH_NONE;
     const std::string_view pattern = bounded_view(field, size);
-    if (cmd.prefix_memo.valid && prefix_memo_refuses(pattern, cmd, cmd.match_type))
+    if (cmd.prefix_memo.valid && prefix_memo_refuses(pattern, cmd, cmd.match_type, field + size))
         return CLI_MATCH_NONE;
     return lazily_after_first_word(pattern, cmd, cmd.match_type, cmd.is_chmode);
 }

@@ -98,11 +98,12 @@ struct CutCommand {
     };
     PrefixMemo prefix_memo;
 
-    // Probes of the first two steps; bit i of probe_ready: probes[i] has been built.
+    // Probes of the kept steps, built when a pattern first needs one; bit i of probe_ready:
+    // probes[i] has been built.
     uint32_t probe_ready;
-    WordProbe probes[2];
+    WordProbe probes[CMD_ELEM_MAX];
 
-    // The probe of step i (0 or 1; the step must be kept).
+    // The probe of step i (the step must be kept).
     const WordProbe &probe(size_t i) noexcept
     {
         if ((probe_ready & (uint32_t{1} << i)) == 0) {
