@@ -2,6 +2,7 @@
 #include "match/steps.hpp"
 
 #include <cstring>
+#include <optional>
 
 #include "cli_system/platform.h"
 #include "cli_system/state.h"
@@ -140,7 +141,15 @@ PatternStepReader::PatternStepReader(std::string_view pattern) noexcept : text_(
         piece_ = pos_ = pos;
         return;
     }
-    if (const auto after = expand_config(view_from(text_, pos), mode)) {
+    // The two configure commands most patterns begin with are known by their first bytes.
+    std::optional<size_t> after;
+    if (const int common = common_config_form(view_from(text_, pos)); common >= 0 && common_config_known(common)) {
+        mode = common_config_known(common)->mode;
+        after = common_config_known(common)->length;
+    } else {
+        after = expand_config(view_from(text_, pos), mode);
+    }
+    if (after) {
         config_ = config_step_text(mode);
         config_pending_ = true;
         config_mode_ = mode;
