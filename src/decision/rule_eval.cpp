@@ -8,6 +8,7 @@
 #include "decision/decision.hpp"
 #include "decision/reasons.hpp"
 #include "match/eval_scope.hpp"
+#include "match/rule_walk.hpp"
 
 namespace cli {
 namespace {
@@ -59,8 +60,10 @@ bool is_always_permitted_cmd() noexcept
 int check_rule_list_permission(const rule_entry_t *first_rule) noexcept
 {
     const bool tracing = trace_on(CLI_TRACE_BIT_ROLE);
+    // match_rule_entry of each rule in turn, the common cases answered inline.
+    RuleWalk walk;
     for (const rule_entry_t *rule = first_rule; rule != nullptr; rule = rule->next) {
-        const int match = match_rule_entry(rule);
+        const int match = walk.match(*rule);
         if (tracing)
             trace_rule(rule, match);
         // A full match decides; a rule whose permission is neither permit nor deny denies.

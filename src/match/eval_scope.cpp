@@ -19,7 +19,6 @@ struct EvalState {
     bool armed = false;
     bool cut = false;
     CutCommand cmd[2];         // [0] as cut, [1] with a leading "no " of the last step dropped
-    const rule_entry_t *ruk_rule = nullptr;  // conversion owed when the scope ends
     bool keyword_read = false;
     std::string_view keyword;  // cmd_line_info.keyword
     int help_verb = 0;         // help_verb_match()
@@ -29,7 +28,7 @@ EvalState g_eval;
 
 }  // namespace
 
-detail::ServedState detail::g_served{nullptr, g_eval.cmd, -1, false, 0, false, nullptr};
+detail::ServedState detail::g_served{nullptr, g_eval.cmd, -1, false, 0, false, nullptr, nullptr};
 
 namespace {
 
@@ -59,7 +58,7 @@ RuleEvalScope::RuleEvalScope() noexcept
     detail::g_served.scope_fq = cmd_line_info.fq_cmd;
     detail::g_served.last_strip = -1;
     detail::g_served.unstripped_served = false;
-    g_eval.ruk_rule = nullptr;
+    detail::g_served.ruk_rule = nullptr;
     memo_forget();
     g_eval.keyword_read = false;
 }
@@ -79,8 +78,8 @@ void flush_owed() noexcept
         store_steps(cmd_line_info.cmd_elems, g_eval.cmd[detail::g_served.last_strip].steps);
     detail::g_served.last_strip = -1;
     detail::g_served.unstripped_served = false;
-    if (const rule_entry_t *rule = g_eval.ruk_rule) {
-        g_eval.ruk_rule = nullptr;
+    if (const rule_entry_t *rule = detail::g_served.ruk_rule) {
+        detail::g_served.ruk_rule = nullptr;
         (void)role_convert_to_ruk_rule(rule);
     }
 }
@@ -160,14 +159,9 @@ uint32_t patterns_served() noexcept
     return detail::g_served.served;
 }
 
-void defer_ruk_conversion(const rule_entry_t *rule) noexcept
-{
-    g_eval.ruk_rule = rule;
-}
-
 void ruk_conversion_written() noexcept
 {
-    g_eval.ruk_rule = nullptr;
+    detail::g_served.ruk_rule = nullptr;
 }
 
 }  // namespace cli

@@ -53,6 +53,7 @@ struct ServedState {
     uint32_t served;    // matches served so far
     bool live;            // a scope is alive and its command has not changed since it began
     const char *scope_fq; // cmd_line_info.fq_cmd when the scope began
+    const rule_entry_t *ruk_rule;  // the access-scope rule whose conversion is owed, or null
 };
 extern ServedState g_served;
 
@@ -90,6 +91,19 @@ inline CutCommand *scoped_command(bool strip_no) noexcept
     return scoped_command_slow(strip_no);
 }
 
+// The scope's two cuts ([0] as cut, [1] with a leading "no " of the last step dropped) when
+// scoped_command would serve a match from them at once, else null. Counts nothing: the caller
+// counts each match it serves with note_pattern_matched.
+inline CutCommand *served_cuts() noexcept
+{
+    if constexpr (!kShortcuts)
+        return nullptr;
+    const detail::ServedState &s = detail::g_served;
+    if (s.fq != nullptr && s.fq == cmd_line_info.fq_cmd && !trace_on(CLI_TRACE_BIT_ROLE))
+        return s.cuts;
+    return nullptr;
+}
+
 // The scope's cut without counting a pattern match: for a caller that matches several
 // patterns with the same strip_no and calls note_pattern_matched before the first.
 CLI_INTERNAL_EXPORT CutCommand *peek_scoped_command(bool strip_no) noexcept;
@@ -110,7 +124,10 @@ void cmd_elems_stored() noexcept;
 uint32_t patterns_served() noexcept;
 
 // The access-scope rule whose conversion the scope writes when it ends.
-void defer_ruk_conversion(const rule_entry_t *rule) noexcept;
+inline void defer_ruk_conversion(const rule_entry_t *rule) noexcept
+{
+    detail::g_served.ruk_rule = rule;
+}
 // A conversion entry written now: nothing deferred is owed any more.
 void ruk_conversion_written() noexcept;
 
