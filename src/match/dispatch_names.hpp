@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "cli_system/role.h"
@@ -52,9 +51,12 @@ inline bool is_ruk_component_field(const char (&field)[ROLE_RULE_STR_SIZE]) noex
     // Most texts differ from every name in their first letter.
     if (!detail::kComponentNameInitials[static_cast<unsigned char>(field[0])])
         return false;
+    // Names are short: a byte loop that stops at the first difference beats a call.
     auto same = [&field](std::string_view name) noexcept {
-        return field[0] == name.front() && std::memcmp(field, name.data(), name.size()) == 0 &&
-               field[name.size()] == '\0';
+        for (size_t i = 0; i < name.size(); ++i)
+            if (field[i] != name[i])
+                return false;
+        return field[name.size()] == '\0';
     };
     for (std::string_view name : ruk_component_names)
         if (same(name))
