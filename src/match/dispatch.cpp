@@ -13,6 +13,7 @@
 #include "match/pattern.hpp"
 #include "match/refusals.hpp"
 #include "match/rule_walk.hpp"
+#include "match/scope_refusal.hpp"
 #include "role/role_records.hpp"
 
 namespace {
@@ -62,6 +63,8 @@ namespace cli {
 
 int match_scope_pattern(const rule_entry_t &rule, CutCommand &cmd) noexcept
 {
+    if (scope_pattern_refused(rule.entity, rule.rule_str, cmd))
+        return CLI_MATCH_NONE;
     // The rule's command pattern, built where it is matched into a zero-filled field like a
     // rule's, meets the same early refusals as a command rule's.
     char pattern[ROLE_RULE_STR_SIZE] = {};

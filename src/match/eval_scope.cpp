@@ -9,6 +9,7 @@
 #include "common/util.hpp"
 #include "match/cut_command.hpp"
 #include "match/feature_memo.hpp"
+#include "match/scope_refusal.hpp"
 #include "match/token.hpp"
 
 namespace cli {
@@ -35,6 +36,7 @@ namespace {
 void cut_command() noexcept
 {
     cut_both(detail::g_served.scope_fq, g_eval.cmd);
+    scope_refusals_forget();
     g_eval.cut = true;
     detail::g_served.fq = detail::g_served.scope_fq;
 }
