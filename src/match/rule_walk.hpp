@@ -75,7 +75,10 @@ public:
             return CLI_MATCH_NONE;
         if (type == ROLE_RULE_TYPE_ACCESS_SCOPE)
             return access_scope(rule);
-        if (rule.entity != ROLE_RULE_ENTITY_COMMAND)
+        const uint32_t entity = rule.entity;
+        if (entity == ROLE_RULE_ENTITY_FEATURE || entity == ROLE_RULE_ENTITY_FEATURE_GROUP)
+            return feature(rule, entity);
+        if (entity != ROLE_RULE_ENTITY_COMMAND)
             return call_out(rule);
         // As scoped_command(false) serves it, then the first refusal of cut_pattern_status.
         note_pattern_matched(false);
@@ -95,6 +98,14 @@ private:
     int call_out(const rule_entry_t &rule) noexcept
     {
         const int status = match_rule_dispatch(rule);
+        refresh();
+        return status;
+    }
+
+    // A feature or group rule: what match_rule_dispatch would call, at once.
+    int feature(const rule_entry_t &rule, uint32_t entity) noexcept
+    {
+        const int status = entity == ROLE_RULE_ENTITY_FEATURE ? match_comp_rule(&rule) : match_comp_group_rule(&rule);
         refresh();
         return status;
     }
