@@ -82,9 +82,14 @@ int check_rule_list_permission(const rule_entry_t *first_rule) noexcept
     }
     // Untraced: match_rule_entry of each rule in turn, the common cases answered inline.
     RuleWalk walk;
-    for (const rule_entry_t *rule = first_rule; rule != nullptr; rule = rule->next)
-        if (const int verdict = role_verdict(walk.match(*rule), *rule))
+    for (const rule_entry_t *rule = first_rule; rule != nullptr; rule = rule->next) {
+        // Most rules do not match at all.
+        const int match = walk.match(*rule);
+        if (match == CLI_MATCH_NONE)
+            continue;
+        if (const int verdict = role_verdict(match, *rule))
             return verdict;
+    }
     return kRoleDenies;
 }
 

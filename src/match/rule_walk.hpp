@@ -76,16 +76,17 @@ public:
         if (type == ROLE_RULE_TYPE_ACCESS_SCOPE)
             return access_scope(rule);
         const uint32_t entity = rule.entity;
+        if (entity == ROLE_RULE_ENTITY_COMMAND) {
+            // As scoped_command(false) serves it, then the first refusal of cut_pattern_status.
+            note_pattern_matched(false);
+            CutCommand &cmd = cuts_[0];
+            if (cmd.steps.count == 0 || cmd.first_byte_refuses(rule.rule_str[0]))
+                return CLI_MATCH_NONE;
+            return cut_pattern_status(rule.rule_str, kRuleTextMax, cmd);
+        }
         if (entity == ROLE_RULE_ENTITY_FEATURE || entity == ROLE_RULE_ENTITY_FEATURE_GROUP)
             return feature(rule, entity);
-        if (entity != ROLE_RULE_ENTITY_COMMAND)
-            return call_out(rule);
-        // As scoped_command(false) serves it, then the first refusal of cut_pattern_status.
-        note_pattern_matched(false);
-        CutCommand &cmd = cuts_[0];
-        if (cmd.steps.count == 0 || cmd.first_byte_refuses(rule.rule_str[0]))
-            return CLI_MATCH_NONE;
-        return cut_pattern_status(rule.rule_str, kRuleTextMax, cmd);
+        return call_out(rule);
     }
 
 private:
