@@ -61,15 +61,25 @@ int match_by_entity(const rule_entry_t &rule) noexcept
 
 namespace cli {
 
-int match_scope_pattern(const rule_entry_t &rule, CutCommand &cmd) noexcept
+namespace {
+
+// Out of line: the zero-filled pattern it builds on the stack would weigh on every refusal.
+[[gnu::noinline]] int build_and_match_scope_pattern(const rule_entry_t &rule, CutCommand &cmd) noexcept
 {
-    if (scope_pattern_refused(rule.entity, rule.rule_str, cmd))
-        return CLI_MATCH_NONE;
     // The rule's command pattern, built where it is matched into a zero-filled field like a
     // rule's, meets the same early refusals as a command rule's.
     char pattern[ROLE_RULE_STR_SIZE] = {};
     (void)ruk_pattern(rule.entity, rule_text(rule), pattern);
     return cut_pattern_status(pattern, sizeof pattern, cmd);
+}
+
+}  // namespace
+
+int match_scope_pattern(const rule_entry_t &rule, CutCommand &cmd) noexcept
+{
+    if (scope_pattern_refused(rule.entity, rule.rule_str, cmd))
+        return CLI_MATCH_NONE;
+    return build_and_match_scope_pattern(rule, cmd);
 }
 
 int match_rule_dispatch(const rule_entry_t &rule) noexcept

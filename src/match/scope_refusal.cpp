@@ -136,6 +136,30 @@ bool text_refused(VerbRefusal &v, const char (&field)[ROLE_RULE_STR_SIZE], bool 
 static_assert(ROLE_RULE_STR_SIZE >= kTextRead + kProbeSize + 1 && kHeadSize >= 16 + kTextRead,
               "the field and head hold what the probe reads");
 
+namespace {
+
+bool decide(VerbRefusal &v, const char (&field)[ROLE_RULE_STR_SIZE], const CutCommand &cmd) noexcept
+{
+    switch (v.verdict) {
+    case Verdict::RefuseAll:
+        return true;
+    case Verdict::ByText:
+        return text_refused(v, field, cmd.match_type == CLI_MATCH_TYPE_HELP);
+    default:
+        return false;
+    }
+}
+
+// The first rule of a verb in this cut: its verdict is worked out, then applied.
+[[gnu::noinline]] bool decide_anew(VerbRefusal &v, std::string_view verb, const char (&field)[ROLE_RULE_STR_SIZE],
+                                   CutCommand &cmd) noexcept
+{
+    work_out(v, verb, cmd);
+    return decide(v, field, cmd);
+}
+
+}  // namespace
+
 bool scope_pattern_refused(uint32_t entity, const char (&field)[ROLE_RULE_STR_SIZE], CutCommand &cmd) noexcept
 {
     if constexpr (!kShortcuts)
@@ -147,15 +171,8 @@ bool scope_pattern_refused(uint32_t entity, const char (&field)[ROLE_RULE_STR_SI
         return false;
     VerbRefusal &v = g_verbs[k];
     if (v.verdict == Verdict::Unknown || v.cut != &cmd)
-        work_out(v, verb, cmd);
-    switch (v.verdict) {
-    case Verdict::RefuseAll:
-        return true;
-    case Verdict::ByText:
-        return text_refused(v, field, cmd.match_type == CLI_MATCH_TYPE_HELP);
-    default:
-        return false;
-    }
+        return decide_anew(v, verb, field, cmd);
+    return decide(v, field, cmd);
 }
 
 void scope_refusals_forget() noexcept
