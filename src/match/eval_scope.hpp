@@ -75,25 +75,10 @@ inline bool eval_scope_applies() noexcept
 
 CutCommand *scoped_command_slow(bool strip_no) noexcept;
 
-// The command of cmd_line_info for a pattern match with strip_no, from the scope's cut; null
-// when no scope applies, and the caller cuts and stores the steps itself. A caller that got
-// the cut must not store it: the scope does.
-inline CutCommand *scoped_command(bool strip_no) noexcept
-{
-    if constexpr (!kShortcuts)
-        return nullptr;
-    detail::ServedState &s = detail::g_served;
-    if (s.fq != nullptr && s.fq == cmd_line_info.fq_cmd && !trace_on(CLI_TRACE_BIT_ROLE)) {
-        const int strip = strip_no ? 1 : 0;
-        detail::note_served(s, strip);
-        return &s.cuts[strip];
-    }
-    return scoped_command_slow(strip_no);
-}
-
 // The scope's two cuts ([0] as cut, [1] with a leading "no " of the last step dropped) when
-// scoped_command would serve a match from them at once, else null. Counts nothing: the caller
-// counts each match it serves with note_pattern_matched.
+// a match can be served from them at once (the scope has cut the command it began with, and
+// tracing is off), else null. Counts nothing: the caller counts each match it serves with
+// note_pattern_matched.
 inline CutCommand *served_cuts() noexcept
 {
     if constexpr (!kShortcuts)
@@ -102,6 +87,21 @@ inline CutCommand *served_cuts() noexcept
     if (s.fq != nullptr && s.fq == cmd_line_info.fq_cmd && !trace_on(CLI_TRACE_BIT_ROLE))
         return s.cuts;
     return nullptr;
+}
+
+// The command of cmd_line_info for a pattern match with strip_no, from the scope's cut; null
+// when no scope applies, and the caller cuts and stores the steps itself. A caller that got
+// the cut must not store it: the scope does.
+inline CutCommand *scoped_command(bool strip_no) noexcept
+{
+    if constexpr (!kShortcuts)
+        return nullptr;
+    if (CutCommand *cuts = served_cuts()) {
+        const int strip = strip_no ? 1 : 0;
+        detail::note_served(detail::g_served, strip);
+        return &cuts[strip];
+    }
+    return scoped_command_slow(strip_no);
 }
 
 // The scope's cut without counting a pattern match: for a caller that matches several

@@ -22,7 +22,8 @@
 //     known configure command is judged on the configuration step's status and then its
 //     second step.
 // A feature's entries use them in one more way: once the feature's first pattern entry has
-// been counted and the status is 0, an entry refused here is skipped altogether.
+// been counted and the status is 0, an entry refused here is skipped altogether. An
+// access-scope rule's pattern meets steps 1 to 4 before it is built (scope_refusal.hpp).
 //
 // Terms:
 //  - lead words: the words a command step opens with, up to 16 (LeadWords); "whole" when
