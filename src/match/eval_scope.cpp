@@ -67,14 +67,29 @@ RuleEvalScope::RuleEvalScope() noexcept
 
 namespace {
 
+// The two cuts hold the same views of the same steps: a command whose last step does not
+// open with "no ".
+bool cuts_alike() noexcept
+{
+    const StepViews &a = g_eval.cmd[0].steps;
+    const StepViews &b = g_eval.cmd[1].steps;
+    if (a.count != b.count)
+        return false;
+    for (size_t i = 0; i < a.kept(); ++i)
+        if (a.steps[i].data() != b.steps[i].data() || a.steps[i].size() != b.steps[i].size())
+            return false;
+    return true;
+}
+
 // Writes what the matches so far owe: the element list and the conversion entry.
 void flush_owed() noexcept
 {
     // The list ends byte for byte as match-by-match stores would leave it. The two cuts differ
     // only in the last step, where the one with "no " covers the other completely; so what
     // remains of an earlier unstripped store after a stripped one is reproduced by making
-    // both stores, in that order.
-    if (detail::g_served.last_strip == 1 && detail::g_served.unstripped_served)
+    // both stores, in that order. When the cuts are alike the second store writes what the
+    // first wrote, and one does.
+    if (detail::g_served.last_strip == 1 && detail::g_served.unstripped_served && !cuts_alike())
         store_steps(cmd_line_info.cmd_elems, g_eval.cmd[0].steps);
     if (detail::g_served.last_strip >= 0)
         store_steps(cmd_line_info.cmd_elems, g_eval.cmd[detail::g_served.last_strip].steps);
