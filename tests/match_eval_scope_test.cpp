@@ -657,6 +657,57 @@ TEST_F(EvalScope, RandomPatternsMadeFromTheCommandsText)
     g_cli_ignore_ssn = 0;
 }
 
+// Rules of every type with every entity, not only the pairs a role daemon sends (a command
+// rule of type read, a scope entity under a command type, an unknown type or entity), matched
+// in turn against commands of each access kind and against online help, with the cut shared
+// and alone.
+TEST_F(EvalScope, RulesOfEveryTypeAndEntityMatchedTogetherAsAlone)
+{
+    const std::vector<uint32_t> types = {0,
+                                         ROLE_RULE_TYPE_READ,
+                                         ROLE_RULE_TYPE_READ_WRITE,
+                                         ROLE_RULE_TYPE_COMMAND,
+                                         ROLE_RULE_TYPE_ACCESS_SCOPE,
+                                         ROLE_RULE_TYPE_ACCESS_SCOPE + 1};
+    const std::vector<uint32_t> entities = {0,
+                                            1,
+                                            ROLE_RULE_ENTITY_FEATURE,
+                                            ROLE_RULE_ENTITY_FEATURE_GROUP,
+                                            ROLE_RULE_ENTITY_COMMAND,
+                                            ROLE_RULE_ENTITY_ALL,
+                                            ROLE_RULE_ENTITY_SCOPE_SHOW,
+                                            ROLE_RULE_ENTITY_SCOPE_CONFIG,
+                                            ROLE_RULE_ENTITY_SCOPE_CLEAR,
+                                            ROLE_RULE_ENTITY_SCOPE_DEBUG,
+                                            ROLE_RULE_ENTITY_SCOPE_EXEC,
+                                            ROLE_RULE_ENTITY_OID,
+                                            99};
+    const std::vector<const char *> texts = {"show ip *", "ip", "access-list", "L3", "sme", "*", "", "interface *"};
+    std::vector<rule_entry_t> rules;
+    for (const uint32_t type : types)
+        for (const uint32_t entity : entities)
+            for (const char *text : texts)
+                rules.push_back(rule(rules.size() % 2 == 0 ? ROLE_RULE_PERMIT : ROLE_RULE_DENY, type, entity, text));
+    const std::vector<RandomLine> lines = {
+        {"show ip route", kExecMode + "show ip route", CLI_CMD_TYPE_EXEC, 0},
+        {"no ip access-group acl1 in", kConfMode + "interface ethernet1/1" "\x19" "no ip access-group acl1 in",
+         CLI_CMD_TYPE_EXEC, 0},
+        {"ping 10.0.0.1", kExecMode + "ping 10.0.0.1", CLI_CMD_TYPE_EXEC, 0},
+        {"interface ethernet1/1", kConfMode + "interface ethernet1/1", CLI_CMD_TYPE_EXEC, 1},
+        {"show ip", kExecMode + "show ip", CLI_CMD_TYPE_HELP, 0},
+        {"ip", kConfMode + "interface ethernet1/1" "\x19" "ip", CLI_CMD_TYPE_HELP, 0},
+    };
+    // Each rule after one that has the command cut (and matched with its leading "no "
+    // dropped) shows what the rule itself leaves behind; the whole list, how the rules follow
+    // one another.
+    const rule_entry_t opener = scope(ROLE_RULE_ENTITY_SCOPE_SHOW, "no-such-word");
+    for (const RandomLine &l : lines) {
+        for (const rule_entry_t &r : rules)
+            expect_together_as_alone(l, {opener, r});
+        expect_together_as_alone(l, rules);
+    }
+}
+
 // Access-scope rules whose text is made from the command's own words after the verb the rule
 // puts before it (after the configuration step, for config): cut at any byte, with a byte
 // changed, going on, after blanks, so that the pattern agrees with the command on part of the
