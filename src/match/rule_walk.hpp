@@ -70,13 +70,11 @@ public:
         if (cuts_ == nullptr)
             return call_out(rule);
         const uint32_t type = rule.type;
-        // access_allows: the access kind is known (not 0) and not greater than the type.
-        if (access_ - 1u >= type)
-            return CLI_MATCH_NONE;
-        if (type == ROLE_RULE_TYPE_ACCESS_SCOPE)
-            return access_scope(rule);
         const uint32_t entity = rule.entity;
-        if (entity == ROLE_RULE_ENTITY_COMMAND) {
+        // access_allows: the access kind is known (not 0) and not greater than the type.
+        if (below_ >= type)
+            return CLI_MATCH_NONE;
+        if (entity == ROLE_RULE_ENTITY_COMMAND && type != ROLE_RULE_TYPE_ACCESS_SCOPE) {
             // As scoped_command(false) serves it, then the first refusal of cut_pattern_status.
             note_pattern_matched(false);
             CutCommand &cmd = cuts_[0];
@@ -84,6 +82,8 @@ public:
                 return CLI_MATCH_NONE;
             return cut_pattern_status(rule.rule_str, kRuleTextMax, cmd);
         }
+        if (type == ROLE_RULE_TYPE_ACCESS_SCOPE)
+            return access_scope(rule);
         if (entity == ROLE_RULE_ENTITY_FEATURE || entity == ROLE_RULE_ENTITY_FEATURE_GROUP)
             return feature(rule, entity);
         return call_out(rule);
@@ -92,7 +92,7 @@ public:
 private:
     void refresh() noexcept
     {
-        access_ = cmd_line_info.cmd_access;
+        below_ = cmd_line_info.cmd_access - 1u;
         cuts_ = served_cuts();
     }
 
@@ -127,7 +127,7 @@ private:
         return match_scope_pattern(rule, cmd);
     }
 
-    uint32_t access_;   // cmd_line_info.cmd_access
+    uint32_t below_;    // cmd_line_info.cmd_access - 1: types up to it are refused (all, for 0)
     CutCommand *cuts_;  // served_cuts()
 };
 
