@@ -1,6 +1,5 @@
 // Rule dispatch: whether one rule covers the command in cmd_line_info, by the rule's type
 // and what it names.
-#include <cstring>
 #include <string_view>
 
 #include "cli_system/dispatch.h"
@@ -38,8 +37,9 @@ int match_by_entity(const rule_entry_t &rule) noexcept
     }
 }
 
-// Out of line: the pattern it builds on the stack would otherwise weigh on every rule.
-[[gnu::noinline]] int match_access_scope(const rule_entry_t &rule) noexcept
+// An access-scope rule: a whole feature, or the command pattern it stands for (the rule
+// walk serves the common cases of the second inline, rule_walk.hpp).
+int match_access_scope(const rule_entry_t &rule) noexcept
 {
     if (rule.entity == ROLE_RULE_ENTITY_SCOPE_EXEC && cli::starts_with_verb_of_other_scope(cmd_line_info.cmd_str))
         return CLI_MATCH_NONE;

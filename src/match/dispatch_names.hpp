@@ -22,7 +22,7 @@ inline constexpr std::string_view ruk_intf_component_names[] = {
 };
 
 namespace detail {
-// Bit c: some name begins with the character c.
+// Entry c: some name begins with the character c.
 inline constexpr std::array<bool, 256> kComponentNameInitials = [] {
     std::array<bool, 256> t{};
     for (std::string_view name : ruk_component_names)
