@@ -334,10 +334,16 @@ TEST(DispatchConvert, AccessScopeToCommandPattern)
         EXPECT_EQ(out->next, nullptr);
         EXPECT_EQ(role_convert_to_ruk_rule(&r), out);  // the same library entry each time
     }
-    // A long feature word is cut to 127 characters of pattern.
+    // A long feature word is cut to 127 characters of pattern, inside the word or inside the
+    // " *" after it.
     const std::string word(128, 'w');
     const rule_entry_t r = rule(4, 11, word.c_str());
     EXPECT_EQ(std::string(role_convert_to_ruk_rule(&r)->rule_str), "show " + std::string(122, 'w'));
+    for (const size_t n : {114u, 115u, 116u, 117u}) {
+        const rule_entry_t near_end = rule(4, 12, std::string(n, 'w').c_str());
+        const std::string whole = "config t ; " + std::string(n, 'w') + " *";
+        EXPECT_EQ(std::string(role_convert_to_ruk_rule(&near_end)->rule_str), whole.substr(0, 127)) << n;
+    }
 }
 
 TEST(DispatchConvert, AccessScopeToFeatureRule)

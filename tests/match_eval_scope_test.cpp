@@ -378,6 +378,33 @@ std::string random_text(std::mt19937 &rng, size_t max_tokens, bool marks)
     return out + kEnds[std::uniform_int_distribution<size_t>(0, kEnds.size() - 1)(rng)];
 }
 
+// The text cut at a random byte, with a byte changed or one put in, or going on with a word or
+// with what a text may end with.
+std::string varied_text(std::mt19937 &rng, std::string text)
+{
+    std::uniform_int_distribution<int> pick(0, 9);
+    const size_t at = std::uniform_int_distribution<size_t>(0, text.size())(rng);
+    switch (pick(rng) % 5) {
+    case 0:
+        text.resize(at);
+        break;
+    case 1:
+        if (at < text.size())
+            text[at] = static_cast<char>(text[at] == 'x' ? 'y' : 'x');
+        break;
+    case 2:
+        text.insert(at, pick(rng) < 5 ? "x" : " ");
+        break;
+    case 3:
+        text += random_word(rng);
+        break;
+    default:
+        text += kEnds[std::uniform_int_distribution<size_t>(0, kEnds.size() - 1)(rng)] + (pick(rng) < 5 ? "*" : "");
+        break;
+    }
+    return text;
+}
+
 // A pattern that often begins with a configure command, as rule patterns do.
 std::string random_pattern(std::mt19937 &rng)
 {
@@ -620,29 +647,123 @@ TEST_F(EvalScope, RandomPatternsMadeFromTheCommandsText)
             std::vector<rule_entry_t> rules(std::uniform_int_distribution<size_t>(1, 8)(rng));
             for (rule_entry_t &r : rules) {
                 const uint32_t perm = pick(rng) < 5 ? ROLE_RULE_PERMIT : ROLE_RULE_DENY;
-                std::string text = l.cmd;
-                const size_t at = std::uniform_int_distribution<size_t>(0, text.size())(rng);
-                switch (pick(rng) % 5) {
-                case 0:
-                    text.resize(at);
-                    break;
-                case 1:
-                    if (at < text.size())
-                        text[at] = static_cast<char>(text[at] == 'x' ? 'y' : 'x');
-                    break;
-                case 2:
-                    text.insert(at, pick(rng) < 5 ? "x" : " ");
-                    break;
-                case 3:
-                    text += random_word(rng);
-                    break;
-                default:
-                    text += kEnds[std::uniform_int_distribution<size_t>(0, kEnds.size() - 1)(rng)] +
-                            (pick(rng) < 5 ? "*" : "");
-                    break;
-                }
+                std::string text = varied_text(rng, l.cmd);
                 text = kLeads[std::uniform_int_distribution<size_t>(0, kLeads.size() - 1)(rng)] + text;
                 r = cmd(text.c_str(), perm);
+            }
+            run_round(round, l, rules);
+        }
+    }
+    g_cli_ignore_ssn = 0;
+}
+
+// Rules of every type with every entity, not only the pairs a role daemon sends (a command
+// rule of type read, a scope entity under a command type, an unknown type or entity), matched
+// in turn against commands of each access kind and against online help, with the cut shared
+// and alone.
+TEST_F(EvalScope, RulesOfEveryTypeAndEntityMatchedTogetherAsAlone)
+{
+    const std::vector<uint32_t> types = {0,
+                                         ROLE_RULE_TYPE_READ,
+                                         ROLE_RULE_TYPE_READ_WRITE,
+                                         ROLE_RULE_TYPE_COMMAND,
+                                         ROLE_RULE_TYPE_ACCESS_SCOPE,
+                                         ROLE_RULE_TYPE_ACCESS_SCOPE + 1};
+    const std::vector<uint32_t> entities = {0,
+                                            1,
+                                            ROLE_RULE_ENTITY_FEATURE,
+                                            ROLE_RULE_ENTITY_FEATURE_GROUP,
+                                            ROLE_RULE_ENTITY_COMMAND,
+                                            ROLE_RULE_ENTITY_ALL,
+                                            ROLE_RULE_ENTITY_SCOPE_SHOW,
+                                            ROLE_RULE_ENTITY_SCOPE_CONFIG,
+                                            ROLE_RULE_ENTITY_SCOPE_CLEAR,
+                                            ROLE_RULE_ENTITY_SCOPE_DEBUG,
+                                            ROLE_RULE_ENTITY_SCOPE_EXEC,
+                                            ROLE_RULE_ENTITY_OID,
+                                            99};
+    const std::vector<const char *> texts = {"show ip *", "ip", "access-list", "L3", "sme", "*", "", "interface *"};
+    std::vector<rule_entry_t> rules;
+    for (const uint32_t type : types)
+        for (const uint32_t entity : entities)
+            for (const char *text : texts)
+                rules.push_back(rule(rules.size() % 2 == 0 ? ROLE_RULE_PERMIT : ROLE_RULE_DENY, type, entity, text));
+    const std::vector<RandomLine> lines = {
+        {"show ip route", kExecMode + "show ip route", CLI_CMD_TYPE_EXEC, 0},
+        {"no ip access-group acl1 in", kConfMode + "interface ethernet1/1" "\x19" "no ip access-group acl1 in",
+         CLI_CMD_TYPE_EXEC, 0},
+        {"ping 10.0.0.1", kExecMode + "ping 10.0.0.1", CLI_CMD_TYPE_EXEC, 0},
+        {"interface ethernet1/1", kConfMode + "interface ethernet1/1", CLI_CMD_TYPE_EXEC, 1},
+        {"show ip", kExecMode + "show ip", CLI_CMD_TYPE_HELP, 0},
+        {"ip", kConfMode + "interface ethernet1/1" "\x19" "ip", CLI_CMD_TYPE_HELP, 0},
+    };
+    // Each rule after one that has the command cut (and matched with its leading "no "
+    // dropped) shows what the rule itself leaves behind; the whole list, how the rules follow
+    // one another.
+    const rule_entry_t opener = scope(ROLE_RULE_ENTITY_SCOPE_SHOW, "no-such-word");
+    for (const RandomLine &l : lines) {
+        for (const rule_entry_t &r : rules)
+            expect_together_as_alone(l, {opener, r});
+        expect_together_as_alone(l, rules);
+    }
+}
+
+// Access-scope rules whose text is made from the command's own words after the verb the rule
+// puts before it (after the configuration step, for config): cut at any byte, with a byte
+// changed, going on, after blanks, so that the pattern agrees with the command on part of the
+// probe's bytes and then parts from it inside the text, at its end or past it.
+TEST_F(EvalScope, RandomScopeRulesMadeFromTheCommandsWords)
+{
+    std::uniform_int_distribution<int> pick(0, 9);
+    struct Verb {
+        uint32_t entity;
+        std::string word;  // what the command opens with
+    };
+    static const std::vector<Verb> kVerbs = {
+        {ROLE_RULE_ENTITY_SCOPE_SHOW, "show"},   {ROLE_RULE_ENTITY_SCOPE_CLEAR, "clear"},
+        {ROLE_RULE_ENTITY_SCOPE_DEBUG, "debug"}, {ROLE_RULE_ENTITY_SCOPE_CONFIG, ""},
+        {ROLE_RULE_ENTITY_SCOPE_SHOW, "sh"},     {ROLE_RULE_ENTITY_SCOPE_CLEAR, "clearing"},
+        {ROLE_RULE_ENTITY_SCOPE_CONFIG, ""},     {ROLE_RULE_ENTITY_SCOPE_SHOW, "show"},
+    };
+    static const std::vector<uint32_t> kScopes = {ROLE_RULE_ENTITY_SCOPE_SHOW, ROLE_RULE_ENTITY_SCOPE_CONFIG,
+                                                  ROLE_RULE_ENTITY_SCOPE_CLEAR, ROLE_RULE_ENTITY_SCOPE_DEBUG,
+                                                  ROLE_RULE_ENTITY_SCOPE_EXEC};
+    static const std::vector<std::string> kConfigModes = {kConfMode, kConfMode, kConfMode + "interface ethernet1/1" "\x19",
+                                                          kExecMode + "configure terminal" "\x19", kExecMode};
+    for (const uint32_t seed : test_seeds::seeds(1226)) {
+        SCOPED_TRACE(test_seeds::replay(seed));
+        std::mt19937 rng(seed);
+        for (int round = 0; round < 3000 && !HasFatalFailure(); ++round) {
+            RandomLine l = random_line(rng);
+            const Verb &verb = kVerbs[std::uniform_int_distribution<size_t>(0, kVerbs.size() - 1)(rng)];
+            std::string rest = random_text(rng, 4, pick(rng) < 3);
+            if (rest.empty())
+                rest = "interface ethernet1/1";
+            if (verb.word.empty()) {
+                l.cmd = rest;
+                l.fq = kConfigModes[std::uniform_int_distribution<size_t>(0, kConfigModes.size() - 1)(rng)] + l.cmd;
+            } else {
+                l.cmd = verb.word + (pick(rng) < 8 ? " " : "  ") + rest;
+                l.fq = kExecMode + l.cmd;
+            }
+            std::vector<rule_entry_t> rules(std::uniform_int_distribution<size_t>(1, 8)(rng));
+            for (rule_entry_t &r : rules) {
+                std::string text;
+                switch (pick(rng)) {
+                case 0:  // after one blank, or after about a probe's length of them
+                    text = std::string(static_cast<size_t>(pick(rng) < 5 ? 1 : 28 + pick(rng)), pick(rng) < 7 ? ' ' : '\t') +
+                           rest;
+                    break;
+                case 1:
+                    text = pick(rng) < 5 ? "*" : "";
+                    break;
+                default:
+                    text = varied_text(rng, rest);
+                    break;
+                }
+                const uint32_t entity =
+                    pick(rng) < 8 ? verb.entity : kScopes[std::uniform_int_distribution<size_t>(0, kScopes.size() - 1)(rng)];
+                r = scope(entity, text.c_str(), pick(rng) < 5 ? ROLE_RULE_PERMIT : ROLE_RULE_DENY);
             }
             run_round(round, l, rules);
         }

@@ -8,6 +8,7 @@
 #include "decision/decision.hpp"
 #include "decision/reasons.hpp"
 #include "match/eval_scope.hpp"
+#include "match/rule_walk.hpp"
 
 namespace cli {
 namespace {
@@ -41,6 +42,18 @@ void trace_rule(const rule_entry_t *rule, int match) noexcept
     CLI_TRACE_ROLE("rule: %s match: %d\n", line, match);
 }
 
+// What a rule's match says of its role: kRolePermits or kRoleDenies when it decides, else 0.
+int role_verdict(int match, const rule_entry_t &rule) noexcept
+{
+    // A full match decides; a rule whose permission is neither permit nor deny denies.
+    if (match == CLI_MATCH_FULL)
+        return rule.perm == ROLE_RULE_PERMIT ? kRolePermits : kRoleDenies;
+    // A partial match decides only in favour of the command.
+    if ((match == CLI_MATCH_MODE_PATH || match == CLI_MATCH_PARTIAL) && rule.perm == ROLE_RULE_PERMIT)
+        return kRolePermits;
+    return 0;
+}
+
 }  // namespace
 
 bool is_exit_cmd(std::string_view text) noexcept
@@ -58,17 +71,24 @@ bool is_always_permitted_cmd() noexcept
 
 int check_rule_list_permission(const rule_entry_t *first_rule) noexcept
 {
-    const bool tracing = trace_on(CLI_TRACE_BIT_ROLE);
-    for (const rule_entry_t *rule = first_rule; rule != nullptr; rule = rule->next) {
-        const int match = match_rule_entry(rule);
-        if (tracing)
+    if (trace_on(CLI_TRACE_BIT_ROLE)) {
+        for (const rule_entry_t *rule = first_rule; rule != nullptr; rule = rule->next) {
+            const int match = match_rule_entry(rule);
             trace_rule(rule, match);
-        // A full match decides; a rule whose permission is neither permit nor deny denies.
-        if (match == CLI_MATCH_FULL)
-            return rule->perm == ROLE_RULE_PERMIT ? kRolePermits : kRoleDenies;
-        // A partial match decides only in favour of the command.
-        if ((match == CLI_MATCH_MODE_PATH || match == CLI_MATCH_PARTIAL) && rule->perm == ROLE_RULE_PERMIT)
-            return kRolePermits;
+            if (const int verdict = role_verdict(match, *rule))
+                return verdict;
+        }
+        return kRoleDenies;
+    }
+    // Untraced: match_rule_entry of each rule in turn, the common cases answered inline.
+    RuleWalk walk;
+    for (const rule_entry_t *rule = first_rule; rule != nullptr; rule = rule->next) {
+        // Most rules do not match at all.
+        const int match = walk.match(*rule);
+        if (match == CLI_MATCH_NONE)
+            continue;
+        if (const int verdict = role_verdict(match, *rule))
+            return verdict;
     }
     return kRoleDenies;
 }

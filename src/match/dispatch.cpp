@@ -1,6 +1,5 @@
 // Rule dispatch: whether one rule covers the command in cmd_line_info, by the rule's type
 // and what it names.
-#include <cstring>
 #include <string_view>
 
 #include "cli_system/dispatch.h"
@@ -12,18 +11,11 @@
 #include "match/eval_scope.hpp"
 #include "match/pattern.hpp"
 #include "match/refusals.hpp"
+#include "match/rule_walk.hpp"
+#include "match/scope_refusal.hpp"
 #include "role/role_records.hpp"
 
 namespace {
-
-bool starts_with_verb_of_other_scope(const char *cmd) noexcept
-{
-    if (cmd == nullptr)
-        return false;
-    // The verbs are at most five characters: no more of the command is measured.
-    const std::string_view head(cmd, strnlen(cmd, 5));
-    return cli::begins_with(head, "show") || cli::begins_with(head, "debug") || cli::begins_with(head, "clear");
-}
 
 int match_by_entity(const rule_entry_t &rule) noexcept
 {
@@ -45,37 +37,21 @@ int match_by_entity(const rule_entry_t &rule) noexcept
     }
 }
 
-// The first non-blank character of the pattern an access-scope rule stands for, without
-// building it; a blank when it is not known at once (nothing is rejected on it).
-char ruk_pattern_initial(uint32_t entity, std::string_view word) noexcept
+// An access-scope rule: a whole feature, or the command pattern it stands for (the rule
+// walk serves the common cases of the second inline, rule_walk.hpp).
+int match_access_scope(const rule_entry_t &rule) noexcept
 {
-    const std::string_view verb = cli::ruk_scope_verb(entity);
-    if (!verb.empty())
-        return word.empty() ? ' ' : verb.front();
-    // The exec scope's pattern is the rule's text after one blank; of a text that opens
-    // with many blanks only the first 64 characters are looked at.
-    return cli::pattern_initial(word.data(), word.size() < 64 ? word.size() : 64);
-}
-
-// Out of line: the pattern it builds on the stack would otherwise weigh on every rule.
-[[gnu::noinline]] int match_access_scope(const rule_entry_t &rule) noexcept
-{
-    if (rule.entity == ROLE_RULE_ENTITY_SCOPE_EXEC && starts_with_verb_of_other_scope(cmd_line_info.cmd_str))
+    if (rule.entity == ROLE_RULE_ENTITY_SCOPE_EXEC && cli::starts_with_verb_of_other_scope(cmd_line_info.cmd_str))
         return CLI_MATCH_NONE;
-    const std::string_view word = cli::rule_text(rule);
-    if (cli::is_ruk_component_name(word))
+    if (cli::is_ruk_component_field(rule.rule_str))
         return match_comp_rule(role_convert_to_component_rule(&rule));
     if (cli::CutCommand *cmd = cli::scoped_command(true)) {
-        // The rule's command pattern, built where it is matched; the library's conversion
-        // entry is written once, for the last such rule, when the evaluation ends.
+        // The library's conversion entry is written once, for the last such rule, when the
+        // evaluation ends.
         cli::defer_ruk_conversion(&rule);
-        if (cli::first_char_fails(ruk_pattern_initial(rule.entity, word), *cmd))
+        if (cli::first_char_fails(cli::ruk_field_initial(rule.entity, rule.rule_str), *cmd))
             return CLI_MATCH_NONE;
-        // Built into a zero-filled field like a rule's, the pattern meets the same early
-        // refusals as a command rule's.
-        char pattern[ROLE_RULE_STR_SIZE] = {};
-        (void)cli::ruk_pattern(rule.entity, word, pattern);
-        return cli::cut_pattern_status(pattern, sizeof pattern, *cmd);
+        return cli::match_scope_pattern(rule, *cmd);
     }
     const rule_entry_t *converted = role_convert_to_ruk_rule(&rule);
     return cli::match_pattern(cli::bounded_view(converted->rule_str), true);
@@ -83,13 +59,45 @@ char ruk_pattern_initial(uint32_t entity, std::string_view word) noexcept
 
 }  // namespace
 
+namespace cli {
+
+namespace {
+
+// Out of line: the zero-filled pattern it builds on the stack would weigh on every refusal.
+[[gnu::noinline]] int build_and_match_scope_pattern(const rule_entry_t &rule, CutCommand &cmd) noexcept
+{
+    // The rule's command pattern, built where it is matched into a zero-filled field like a
+    // rule's, meets the same early refusals as a command rule's.
+    char pattern[ROLE_RULE_STR_SIZE] = {};
+    (void)ruk_pattern(rule.entity, rule_text(rule), pattern);
+    return cut_pattern_status(pattern, sizeof pattern, cmd);
+}
+
+}  // namespace
+
+int match_scope_pattern(const rule_entry_t &rule, CutCommand &cmd) noexcept
+{
+    if (scope_pattern_refused(rule.entity, rule.rule_str, cmd))
+        return CLI_MATCH_NONE;
+    return build_and_match_scope_pattern(rule, cmd);
+}
+
+int match_rule_dispatch(const rule_entry_t &rule) noexcept
+{
+    if (!access_allows(rule.type))
+        return CLI_MATCH_NONE;
+    if (rule.type == ROLE_RULE_TYPE_ACCESS_SCOPE)
+        return match_access_scope(rule);
+    return match_by_entity(rule);
+}
+
+}  // namespace cli
+
 int match_rule_entry(const rule_entry_t *rule)
 {
-    if (rule == nullptr || !cli::access_allows(rule->type))
+    if (rule == nullptr)
         return CLI_MATCH_NONE;
-    if (rule->type == ROLE_RULE_TYPE_ACCESS_SCOPE)
-        return match_access_scope(*rule);
-    return match_by_entity(*rule);
+    return cli::RuleWalk().match(*rule);
 }
 
 int match_cmd_rule(const rule_entry_t *rule)

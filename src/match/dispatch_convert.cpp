@@ -26,21 +26,23 @@ namespace cli {
 std::string_view ruk_pattern(uint32_t entity, std::string_view text, char *out) noexcept
 {
     // "verb *" for every feature, "verb text *" for one; cut at kConvertedTextMax characters.
+    // The verb and the marks are a few characters: copied byte by byte, without a call.
     size_t len = 0;
-    auto append = [&](std::string_view s) noexcept {
-        const size_t n = std::min(s.size(), kConvertedTextMax - len);
-        std::memcpy(out + len, s.data(), n);
-        len += n;
+    auto append_short = [&](std::string_view s) noexcept {
+        for (size_t i = 0; i < s.size() && len < kConvertedTextMax; ++i)
+            out[len++] = s[i];
     };
     const std::string_view verb = ruk_scope_verb(entity);
     if (text == "*") {
-        append(verb);
-        append(" *");
+        append_short(verb);
+        append_short(" *");
     } else if (!text.empty()) {
-        append(verb);
-        append(" ");
-        append(text);
-        append(" *");
+        append_short(verb);
+        append_short(" ");
+        const size_t n = std::min(text.size(), kConvertedTextMax - len);
+        std::memcpy(out + len, text.data(), n);
+        len += n;
+        append_short(" *");
     }
     out[len] = '\0';
     return {out, len};

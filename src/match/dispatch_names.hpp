@@ -2,6 +2,7 @@
 // of the commands it covers.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -20,12 +21,42 @@ inline constexpr std::string_view ruk_intf_component_names[] = {
     "vsan-assign-intf",
 };
 
-// Names are compared in full, up to the 128 characters a rule text holds.
-inline bool is_ruk_component_name(std::string_view text) noexcept
+namespace detail {
+// Entry c: some name begins with the character c.
+inline constexpr std::array<bool, 256> kComponentNameInitials = [] {
+    std::array<bool, 256> t{};
+    for (std::string_view name : ruk_component_names)
+        t[static_cast<unsigned char>(name.front())] = true;
+    for (std::string_view name : ruk_intf_component_names)
+        t[static_cast<unsigned char>(name.front())] = true;
+    return t;
+}();
+inline constexpr bool names_fit_a_field = [] {
+    for (std::string_view name : ruk_component_names)
+        if (name.empty() || name.size() >= ROLE_RULE_STR_SIZE - 1)
+            return false;
+    for (std::string_view name : ruk_intf_component_names)
+        if (name.empty() || name.size() >= ROLE_RULE_STR_SIZE - 1)
+            return false;
+    return true;
+}();
+static_assert(names_fit_a_field, "every name and its NUL fit a rule's text");
+}  // namespace detail
+
+// The rule's text (at most 128 characters, cut at its NUL) is one of the names. Every name is
+// shorter than that, so the text is the name when the field holds the name and then its NUL:
+// no more of the field is read than a name and one byte.
+inline bool is_ruk_component_field(const char (&field)[ROLE_RULE_STR_SIZE]) noexcept
 {
     // Most texts differ from every name in their first letter.
-    auto same = [text](std::string_view name) noexcept {
-        return !text.empty() && text.front() == name.front() && text == name;
+    if (!detail::kComponentNameInitials[static_cast<unsigned char>(field[0])])
+        return false;
+    // Names are short: a byte loop that stops at the first difference beats a call.
+    auto same = [&field](std::string_view name) noexcept {
+        for (size_t i = 0; i < name.size(); ++i)
+            if (field[i] != name[i])
+                return false;
+        return field[name.size()] == '\0';
     };
     for (std::string_view name : ruk_component_names)
         if (same(name))

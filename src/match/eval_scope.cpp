@@ -9,6 +9,7 @@
 #include "common/util.hpp"
 #include "match/cut_command.hpp"
 #include "match/feature_memo.hpp"
+#include "match/scope_refusal.hpp"
 #include "match/token.hpp"
 
 namespace cli {
@@ -19,7 +20,6 @@ struct EvalState {
     bool armed = false;
     bool cut = false;
     CutCommand cmd[2];         // [0] as cut, [1] with a leading "no " of the last step dropped
-    const rule_entry_t *ruk_rule = nullptr;  // conversion owed when the scope ends
     bool keyword_read = false;
     std::string_view keyword;  // cmd_line_info.keyword
     int help_verb = 0;         // help_verb_match()
@@ -29,7 +29,7 @@ EvalState g_eval;
 
 }  // namespace
 
-detail::ServedState detail::g_served{nullptr, {&g_eval.cmd[0], &g_eval.cmd[1]}, -1, false, 0, false, nullptr};
+detail::ServedState detail::g_served{nullptr, {&g_eval.cmd[0], &g_eval.cmd[1]}, -1, false, 0, false, nullptr, nullptr};
 
 namespace {
 
@@ -37,6 +37,7 @@ void cut_command() noexcept
 {
     const bool differ = cut_both(detail::g_served.scope_fq, g_eval.cmd);
     detail::g_served.cut_for[1] = differ ? &g_eval.cmd[1] : &g_eval.cmd[0];
+    scope_refusals_forget();
     g_eval.cut = true;
     detail::g_served.fq = detail::g_served.scope_fq;
 }
@@ -60,12 +61,26 @@ RuleEvalScope::RuleEvalScope() noexcept
     detail::g_served.scope_fq = cmd_line_info.fq_cmd;
     detail::g_served.last_strip = -1;
     detail::g_served.unstripped_served = false;
-    g_eval.ruk_rule = nullptr;
+    detail::g_served.ruk_rule = nullptr;
     memo_forget();
     g_eval.keyword_read = false;
 }
 
 namespace {
+
+// The two cuts hold the same views of the same steps: a command whose last step does not
+// open with "no ".
+bool cuts_alike() noexcept
+{
+    const StepViews &a = g_eval.cmd[0].steps;
+    const StepViews &b = g_eval.cmd[1].steps;
+    if (a.count != b.count)
+        return false;
+    for (size_t i = 0; i < a.kept(); ++i)
+        if (a.steps[i].data() != b.steps[i].data() || a.steps[i].size() != b.steps[i].size())
+            return false;
+    return true;
+}
 
 // Writes what the matches so far owe: the element list and the conversion entry.
 void flush_owed() noexcept
@@ -73,15 +88,16 @@ void flush_owed() noexcept
     // The list ends byte for byte as match-by-match stores would leave it. The two cuts differ
     // only in the last step, where the one with "no " covers the other completely; so what
     // remains of an earlier unstripped store after a stripped one is reproduced by making
-    // both stores, in that order.
-    if (detail::g_served.last_strip == 1 && detail::g_served.unstripped_served)
+    // both stores, in that order. When the cuts are alike the second store writes what the
+    // first wrote, and one does.
+    if (detail::g_served.last_strip == 1 && detail::g_served.unstripped_served && !cuts_alike())
         store_steps(cmd_line_info.cmd_elems, g_eval.cmd[0].steps);
     if (detail::g_served.last_strip >= 0)
         store_steps(cmd_line_info.cmd_elems, g_eval.cmd[detail::g_served.last_strip].steps);
     detail::g_served.last_strip = -1;
     detail::g_served.unstripped_served = false;
-    if (const rule_entry_t *rule = g_eval.ruk_rule) {
-        g_eval.ruk_rule = nullptr;
+    if (const rule_entry_t *rule = detail::g_served.ruk_rule) {
+        detail::g_served.ruk_rule = nullptr;
         (void)role_convert_to_ruk_rule(rule);
     }
 }
@@ -161,14 +177,9 @@ uint32_t patterns_served() noexcept
     return detail::g_served.served;
 }
 
-void defer_ruk_conversion(const rule_entry_t *rule) noexcept
-{
-    g_eval.ruk_rule = rule;
-}
-
 void ruk_conversion_written() noexcept
 {
-    g_eval.ruk_rule = nullptr;
+    detail::g_served.ruk_rule = nullptr;
 }
 
 }  // namespace cli

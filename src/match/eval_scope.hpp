@@ -55,6 +55,7 @@ struct ServedState {
     uint32_t served;    // matches served so far
     bool live;            // a scope is alive and its command has not changed since it began
     const char *scope_fq; // cmd_line_info.fq_cmd when the scope began
+    const rule_entry_t *ruk_rule;  // the access-scope rule whose conversion is owed, or null
 };
 extern ServedState g_served;
 
@@ -76,6 +77,21 @@ inline bool eval_scope_applies() noexcept
 
 CutCommand *scoped_command_slow(bool strip_no) noexcept;
 
+// The scope's cuts by kind of match (cut_for: [0] as cut, [1] with a leading "no " of the
+// last step dropped, the same cut when there is none) when a match can be served from them
+// at once (the scope has cut the command it began with, and
+// tracing is off), else null. Counts nothing: the caller counts each match it serves with
+// note_pattern_matched.
+inline CutCommand *const *served_cuts() noexcept
+{
+    if constexpr (!kShortcuts)
+        return nullptr;
+    const detail::ServedState &s = detail::g_served;
+    if (s.fq != nullptr && s.fq == cmd_line_info.fq_cmd && !trace_on(CLI_TRACE_BIT_ROLE))
+        return s.cut_for;
+    return nullptr;
+}
+
 // The command of cmd_line_info for a pattern match with strip_no, from the scope's cut; null
 // when no scope applies, and the caller cuts and stores the steps itself. A caller that got
 // the cut must not store it: the scope does.
@@ -83,11 +99,10 @@ inline CutCommand *scoped_command(bool strip_no) noexcept
 {
     if constexpr (!kShortcuts)
         return nullptr;
-    detail::ServedState &s = detail::g_served;
-    if (s.fq != nullptr && s.fq == cmd_line_info.fq_cmd && !trace_on(CLI_TRACE_BIT_ROLE)) {
+    if (CutCommand *const *cuts = served_cuts()) {
         const int strip = strip_no ? 1 : 0;
-        detail::note_served(s, strip);
-        return s.cut_for[strip];
+        detail::note_served(detail::g_served, strip);
+        return cuts[strip];
     }
     return scoped_command_slow(strip_no);
 }
@@ -112,7 +127,10 @@ void cmd_elems_stored() noexcept;
 uint32_t patterns_served() noexcept;
 
 // The access-scope rule whose conversion the scope writes when it ends.
-void defer_ruk_conversion(const rule_entry_t *rule) noexcept;
+inline void defer_ruk_conversion(const rule_entry_t *rule) noexcept
+{
+    detail::g_served.ruk_rule = rule;
+}
 // A conversion entry written now: nothing deferred is owed any more.
 void ruk_conversion_written() noexcept;
 

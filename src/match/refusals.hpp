@@ -26,7 +26,8 @@
 // A feature's entries use them in one more way: once the feature's first pattern entry has
 // been counted and the status is 0, an entry refused here is skipped altogether; entries of
 // a common configure form are then first asked of the quick refusal (feature_refusal.hpp),
-// which makes tests 1, 2 and 4 inline and refuses nothing that these do not.
+// which makes tests 1, 2 and 4 inline and refuses nothing that these do not. An
+// access-scope rule's pattern meets steps 1 to 4 before it is built (scope_refusal.hpp).
 //
 // Terms:
 //  - lead words: the words a command step opens with, up to 16 (LeadWords); "whole" when

@@ -1,0 +1,184 @@
+// Access-scope rules refused before their pattern is built (see scope_refusal.hpp).
+#include "match/scope_refusal.hpp"
+
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include "match/config_keyword.hpp"
+#include "match/dispatch_names.hpp"
+#include "match/refusals.hpp"
+#include "match/shortcuts.hpp"
+#include "match/token.hpp"
+
+namespace cli {
+
+namespace {
+
+// Room for the verb, its blank and the probe's bytes of the text: the probe reads 32 bytes
+// and the one after them.
+constexpr size_t kHeadSize = 64;
+constexpr size_t kTextRead = kProbeSize + 8;
+
+enum class Verdict : uint8_t {
+    Unknown,    // not worked out for this cut
+    RefuseAll,  // every pattern of the verb with a text is refused
+    Undecided,  // nothing is decided before the pattern is built
+    ByText,     // the probe decides on the text's bytes
+};
+
+// What one verb's patterns meet, worked out once per cut.
+struct VerbRefusal {
+    Verdict verdict = Verdict::Unknown;
+    const CutCommand *cut = nullptr;  // the cut it was worked out for
+    // The text's leading blanks are skipped and the text itself meets the probe (config:
+    // the second step's probe); else the verb and blank in head come first (the first
+    // step's probe).
+    bool text_alone = false;
+    uint8_t lead = 0;  // bytes of head before the text
+    const WordProbe *probe = nullptr;
+    char head[kHeadSize] = {};
+};
+
+// By entity, from ROLE_RULE_ENTITY_SCOPE_SHOW: show, config, clear, debug.
+std::array<VerbRefusal, 4> g_verbs;
+
+// The config verb: past the configuration step ("config t ;" and its blank), the text meets
+// the second step's probe as config_form_refuses puts it there.
+Verdict config_verdict(VerbRefusal &v, const char *head, size_t lead, CutCommand &cmd) noexcept
+{
+    const int which = common_config_form({head, kHeadSize});
+    if (which < 0)
+        return Verdict::Undecided;
+    const std::optional<KnownConfigure> &form = common_config_known(which);
+    // The room config_form_refuses asks of a rule-sized field for the second step's probe.
+    if (!form.has_value() || form->length + kProbeSize + 8 > ROLE_RULE_STR_SIZE)
+        return Verdict::Undecided;
+    if (config_step_status(cmd, form->mode, cmd.match_type) == CLI_MATCH_NONE)
+        return Verdict::RefuseAll;
+    if (cmd.steps.count < 2)
+        return Verdict::Undecided;
+    // Only blanks may stand between the configure command and the text.
+    size_t q = form->length;
+    while (q < lead && is_blank(head[q]))
+        ++q;
+    if (q != lead)
+        return Verdict::Undecided;
+    const WordProbe &probe = cmd.probe(1);
+    if (probe.len == 0)
+        return Verdict::Undecided;
+    v.probe = &probe;
+    v.text_alone = true;
+    return Verdict::ByText;
+}
+
+// The verbs that open a word of their own: their pattern's first step meets the first
+// step's probe.
+Verdict word_verdict(VerbRefusal &v, const char *head, size_t lead, CutCommand &cmd) noexcept
+{
+    if (may_open_with_configure(head))
+        return Verdict::Undecided;
+    const WordProbe &probe = cmd.probe(0);
+    if (probe.len == 0)
+        return Verdict::Undecided;
+    // Parting inside the verb or its blank, the text is never reached.
+    if (probe_difference(head, probe) < lead)
+        return probe_refuses_words(head, probe, cmd.match_type == CLI_MATCH_TYPE_HELP) ? Verdict::RefuseAll
+                                                                                         : Verdict::Undecided;
+    v.probe = &probe;
+    v.text_alone = false;
+    return Verdict::ByText;
+}
+
+void work_out(VerbRefusal &v, std::string_view verb, CutCommand &cmd) noexcept
+{
+    // The pattern's bytes before the text, then zeros.
+    char head[kHeadSize] = {};
+    std::memcpy(head, verb.data(), verb.size());
+    head[verb.size()] = ' ';
+    const size_t lead = verb.size() + 1;
+    std::memcpy(v.head, head, sizeof head);
+    v.cut = &cmd;
+    v.lead = static_cast<uint8_t>(lead);
+    if (cmd.steps.count == 0 || cmd.first_byte_refuses(head[0]))
+        v.verdict = Verdict::RefuseAll;
+    else if (head[0] == 'c' && common_config_form({head, kHeadSize}) >= 0)
+        v.verdict = config_verdict(v, head, lead, cmd);
+    else
+        v.verdict = word_verdict(v, head, lead, cmd);
+}
+
+// The probe against the text of the field where the pattern holds it; false when the text
+// ends before the two part (the pattern's " *" is not in the field).
+bool text_refused(VerbRefusal &v, const char (&field)[ROLE_RULE_STR_SIZE], bool help) noexcept
+{
+    const char *p = field;
+    if (v.text_alone) {
+        size_t b = 0;
+        while (b < kProbeSize && is_blank(field[b]))
+            ++b;
+        if (b == kProbeSize)
+            return false;
+        p = field + b;  // kProbeSize + 1 readable bytes and more: the field holds 129
+    } else {
+        std::memcpy(v.head + v.lead, field, kTextRead);
+        p = v.head;
+    }
+    // Before the text's NUL the bytes are the pattern's; the probe holds no NUL, so the two
+    // part at the latest there.
+    if (p[probe_difference(p, *v.probe)] == '\0')
+        return false;
+    return probe_refuses_words(p, *v.probe, help);
+}
+
+}  // namespace
+
+static_assert(ROLE_RULE_STR_SIZE >= kTextRead + kProbeSize + 1 && kHeadSize >= 16 + kTextRead,
+              "the field and head hold what the probe reads");
+
+namespace {
+
+bool decide(VerbRefusal &v, const char (&field)[ROLE_RULE_STR_SIZE], const CutCommand &cmd) noexcept
+{
+    switch (v.verdict) {
+    case Verdict::RefuseAll:
+        return true;
+    case Verdict::ByText:
+        return text_refused(v, field, cmd.match_type == CLI_MATCH_TYPE_HELP);
+    default:
+        return false;
+    }
+}
+
+// The first rule of a verb in this cut: its verdict is worked out, then applied.
+[[gnu::noinline]] bool decide_anew(VerbRefusal &v, std::string_view verb, const char (&field)[ROLE_RULE_STR_SIZE],
+                                   CutCommand &cmd) noexcept
+{
+    work_out(v, verb, cmd);
+    return decide(v, field, cmd);
+}
+
+}  // namespace
+
+bool scope_pattern_refused(uint32_t entity, const char (&field)[ROLE_RULE_STR_SIZE], CutCommand &cmd) noexcept
+{
+    if constexpr (!kShortcuts)
+        return false;
+    const uint32_t k = entity - ROLE_RULE_ENTITY_SCOPE_SHOW;
+    const std::string_view verb = ruk_scope_verb(entity);
+    // An empty text stands for an empty pattern, without the verb.
+    if (k >= g_verbs.size() || verb.empty() || verb.size() + 1 > 16 || field[0] == '\0')
+        return false;
+    VerbRefusal &v = g_verbs[k];
+    if (v.verdict == Verdict::Unknown || v.cut != &cmd)
+        return decide_anew(v, verb, field, cmd);
+    return decide(v, field, cmd);
+}
+
+void scope_refusals_forget() noexcept
+{
+    for (VerbRefusal &v : g_verbs)
+        v.verdict = Verdict::Unknown;
+}
+
+}  // namespace cli
