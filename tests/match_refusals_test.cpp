@@ -202,6 +202,25 @@ TEST_F(Refusals, FirstCharacterFailsOnlyForAnotherWordOpening)
 
 // The configuration step's status, kept with the cut and shared with the other cut only
 // when their first steps are the same text.
+// The configuration step's status against a first step that is itself one of the
+// configuration steps' texts is the step matcher's, for every mode and match type.
+TEST_F(Refusals, ConfigurationStepStatusOfAConfigurationStepIsTheMatchersStatus)
+{
+    const uint32_t modes[] = {CLI_CONFIG_MODE_TERMINAL, CLI_CONFIG_MODE_SESSION, CLI_CONFIG_MODE_SYNC};
+    for (uint32_t step_mode : modes) {
+        const std::string step(cli::config_step_text(step_mode));
+        for (uint32_t mode : modes)
+            for (int type : {CLI_MATCH_TYPE_FULL, CLI_MATCH_TYPE_HELP}) {
+                cli::CutCommand &cmd = cut("shutdown", config_fq({"interface ethernet1/1", "shutdown"}), kFull);
+                cmd.steps.steps[0] = step;  // planted: the first step of another session
+                cmd.lead_ready = 0;
+                EXPECT_EQ(cli::first_config_step_status(mode, cmd, type),
+                          match_cmd_elem(std::string(cli::config_step_text(mode)).c_str(), step.c_str(), type))
+                    << "step '" << step << "' mode " << mode << " type " << type;
+            }
+    }
+}
+
 TEST_F(Refusals, ConfigurationStepStatusIsKeptAndSharedOnlyForTheSameStep)
 {
     cli::CutCommand &cmd = cut("shutdown", config_fq({"interface ethernet1/1", "shutdown"}), kFull);

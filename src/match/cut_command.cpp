@@ -135,9 +135,13 @@ bool cut_both(const char *fq, CutCommand (&cuts)[2]) noexcept
 
 int first_config_step_status(uint32_t mode, CutCommand &cmd, int match_type) noexcept
 {
+    const std::string_view text = config_step_text(mode);
+    // A command in configuration mode opens with a configuration step of the same texts:
+    // each of them, two plain words, matches itself in full, in either kind of match.
+    if (kShortcuts && cmd.steps.kept() > 0 && cmd.steps.steps[0] == text)
+        return CLI_MATCH_FULL;
     const LeadWords &lead = cmd.lead_words(0);
-    return lead.whole ? match_step_words(config_step_text(mode), lead, match_type)
-                      : match_step(config_step_text(mode), cmd.steps.steps[0], match_type);
+    return lead.whole ? match_step_words(text, lead, match_type) : match_step(text, cmd.steps.steps[0], match_type);
 }
 
 namespace {
