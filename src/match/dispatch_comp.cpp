@@ -125,12 +125,11 @@ template <bool QuickConfigForms>
         } else if (entry.match_kind == COMP_MATCH_KEYWORD) {
             if (!cli::field_terminated(entry.text))
                 continue;
-            // Outside online help (which also shows keywords the command's does not equal) a
-            // keyword is matched only by the command's own: one that differs from it at the
-            // first character gives 0 at once.
-            status = cli::kShortcuts && !online_help && entry.text[0] != cmd_line_info.keyword[0]
-                         ? CLI_MATCH_NONE
-                         : cli::scoped_keyword_match(entry.text);
+            // A keyword that differs from the command's at the first character is not the
+            // command's: outside online help it gives 0, in online help the help-verb status.
+            status = !cli::kShortcuts || entry.text[0] == cmd_line_info.keyword[0] ? cli::scoped_keyword_match(entry.text)
+                     : online_help ? cli::scoped_other_keyword()
+                                   : CLI_MATCH_NONE;
         } else {
             continue;
         }

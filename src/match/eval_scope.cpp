@@ -22,14 +22,13 @@ struct EvalState {
     CutCommand cmd[2];         // [0] as cut, [1] with a leading "no " of the last step dropped
     bool keyword_read = false;
     std::string_view keyword;  // cmd_line_info.keyword
-    int help_verb = 0;         // help_verb_match()
 };
 
 EvalState g_eval;
 
 }  // namespace
 
-detail::ServedState detail::g_served{nullptr, {&g_eval.cmd[0], &g_eval.cmd[1]}, -1, false, 0, false, nullptr, nullptr};
+detail::ServedState detail::g_served{nullptr, {&g_eval.cmd[0], &g_eval.cmd[1]}, -1, false, 0, false, nullptr, nullptr, -1};
 
 namespace {
 
@@ -64,6 +63,7 @@ RuleEvalScope::RuleEvalScope() noexcept
     detail::g_served.ruk_rule = nullptr;
     memo_forget();
     g_eval.keyword_read = false;
+    detail::g_served.help_verb = -1;
 }
 
 namespace {
@@ -150,7 +150,6 @@ int scoped_keyword_match(const char *word) noexcept
         return keyword_match(word);
     if (!g_eval.keyword_read) {
         g_eval.keyword = bounded_view(cmd_line_info.keyword);
-        g_eval.help_verb = help_verb_match();
         g_eval.keyword_read = true;
     }
     // The word equals the keyword when it holds the keyword's characters and ends there; the
@@ -163,7 +162,7 @@ int scoped_keyword_match(const char *word) noexcept
         if (i == kw.size() && word[i] == '\0')
             return CLI_MATCH_FULL;
     }
-    return g_eval.help_verb;
+    return scoped_other_keyword();
 }
 
 void cmd_elems_stored() noexcept

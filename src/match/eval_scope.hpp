@@ -56,6 +56,7 @@ struct ServedState {
     bool live;            // a scope is alive and its command has not changed since it began
     const char *scope_fq; // cmd_line_info.fq_cmd when the scope began
     const rule_entry_t *ruk_rule;  // the access-scope rule whose conversion is owed, or null
+    int help_verb;                 // help_verb_match() of the scope's command, -1 until read
 };
 extern ServedState g_served;
 
@@ -118,6 +119,16 @@ inline void note_pattern_matched(bool strip_no) noexcept
 // keyword_match while a scope applies: the keyword and the help-verb status of the command
 // are read once.
 int scoped_keyword_match(const char *word) noexcept;
+
+// What scoped_keyword_match gives a word that is not the command's keyword (the help-verb
+// status, read once); only while a scope's cut serves the caller.
+inline int scoped_other_keyword() noexcept
+{
+    detail::ServedState &s = detail::g_served;
+    if (s.help_verb < 0)
+        s.help_verb = help_verb_match();
+    return s.help_verb;
+}
 
 // A pattern match that stored the element list itself: the scope has nothing to write.
 void cmd_elems_stored() noexcept;
