@@ -121,12 +121,13 @@ void prepare(CutCommand &c, CutCommand *twin, CutCommand *peer) noexcept
 bool cut_both(const char *fq, CutCommand (&cuts)[2]) noexcept
 {
     split_fq_steps(text_view(fq), false, cuts[0].steps);
-    cuts[1].steps = cuts[0].steps;
-    drop_leading_no(cuts[1].steps);
     const StepViews &a = cuts[0].steps;
-    const StepViews &b = cuts[1].steps;
-    // Only the last kept step can have lost a "no ".
-    const bool differ = !kShortcuts || (a.kept() > 0 && a.steps[a.kept() - 1].data() != b.steps[b.kept() - 1].data());
+    // What drop_leading_no drops: a leading "no " of the last step, when that step is kept.
+    const bool differ = !kShortcuts || (a.count > 0 && !a.overflow() && a.steps[a.count - 1].starts_with("no "));
+    if (differ) {
+        cuts[1].steps = cuts[0].steps;
+        drop_leading_no(cuts[1].steps);
+    }
     prepare(cuts[0], nullptr, differ ? &cuts[1] : nullptr);
     if (differ)
         prepare(cuts[1], &cuts[0], &cuts[0]);

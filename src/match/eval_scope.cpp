@@ -68,12 +68,15 @@ RuleEvalScope::RuleEvalScope() noexcept
 
 namespace {
 
-// The two cuts hold the same views of the same steps: a command whose last step does not
-// open with "no ".
+// Both kinds of match are served from one cut, or from two that hold the same views of the
+// same steps: a command whose last step does not open with "no ".
 bool cuts_alike() noexcept
 {
-    const StepViews &a = g_eval.cmd[0].steps;
-    const StepViews &b = g_eval.cmd[1].steps;
+    CutCommand *const *cuts = detail::g_served.cut_for;
+    if (cuts[0] == cuts[1])
+        return true;
+    const StepViews &a = cuts[0]->steps;
+    const StepViews &b = cuts[1]->steps;
     if (a.count != b.count)
         return false;
     for (size_t i = 0; i < a.kept(); ++i)
@@ -91,9 +94,9 @@ void flush_owed() noexcept
     // both stores, in that order. When the cuts are alike the second store writes what the
     // first wrote, and one does.
     if (detail::g_served.last_strip == 1 && detail::g_served.unstripped_served && !cuts_alike())
-        store_steps(cmd_line_info.cmd_elems, g_eval.cmd[0].steps);
+        store_steps(cmd_line_info.cmd_elems, detail::g_served.cut_for[0]->steps);
     if (detail::g_served.last_strip >= 0)
-        store_steps(cmd_line_info.cmd_elems, g_eval.cmd[detail::g_served.last_strip].steps);
+        store_steps(cmd_line_info.cmd_elems, detail::g_served.cut_for[detail::g_served.last_strip]->steps);
     detail::g_served.last_strip = -1;
     detail::g_served.unstripped_served = false;
     if (const rule_entry_t *rule = detail::g_served.ruk_rule) {
