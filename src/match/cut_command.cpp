@@ -284,6 +284,29 @@ int cut_pattern_status(const char *field, size_t size, CutCommand &cmd) noexcept
     return cut_pattern_status_past_first_char(field, size, cmd);
 }
 
+namespace {
+
+// The status of a pattern of one step against a command of one step, when the pattern holds
+// no ";" and cannot open with a configure command: that step's match, as the step-by-step
+// match and its filter leave it (one step each: nothing lies deeper, nothing is confined).
+// -1 for any other pattern.
+int single_step_status(std::string_view pattern, CutCommand &cmd) noexcept
+{
+    if constexpr (!kShortcuts)
+        return -1;
+    size_t pos = 0;
+    while (pos < pattern.size() && is_blank(pattern[pos]))
+        ++pos;
+    if (pos == pattern.size())
+        return CLI_MATCH_NONE;  // no step to compare
+    const char lead = configure_lead();
+    if (lead == '\0' || pattern[pos] == lead || pattern.find(';', pos) != std::string_view::npos)
+        return -1;
+    return step_status(std::string_view(pattern.data() + pos, pattern.size() - pos), cmd, 0, cmd.match_type);
+}
+
+}  // namespace
+
 int cut_pattern_status_past_first_char(const char *field, size_t size, CutCommand &cmd) noexcept
 {
     // The probes have had their say: the pattern is matched step by step (the prefix memo
@@ -292,6 +315,9 @@ int cut_pattern_status_past_first_char(const char *field, size_t size, CutComman
     if (cmd.steps.count == 0)
         return CLI_MATCH_NONE;
     const std::string_view pattern = bounded_view(field, size);
+    if (cmd.steps.count == 1)
+        if (const int status = single_step_status(pattern, cmd); status >= 0)
+            return status;
     if (cmd.prefix_memo.valid && prefix_memo_refuses(pattern, cmd, cmd.match_type, field + size))
         return CLI_MATCH_NONE;
     return lazily_after_first_word(pattern, cmd, cmd.match_type, cmd.is_chmode);
