@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "catalogue/name_search.hpp"
 #include "cli_system/catalogue.h"
 #include "cli_system/comp_group.h"
 #include "cli_system/dispatch.h"
@@ -236,7 +237,7 @@ int match_comp_rule(const rule_entry_t *rule)
     comp_info_entry_t *info = nullptr;
     int32_t count = 0;
     int32_t first = 0;
-    if (get_comp_table_info_by_name(name, &table, &info, &count, &first) < 0) {
+    if (cli::catalogue::comp_table_info_by_rule_name(rule->rule_str, key, name, &table, &info, &count, &first) < 0) {
         std::printf("Can't find feature name %s\n", name);
         return CLI_MATCH_NONE;
     }
