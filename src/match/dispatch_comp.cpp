@@ -244,7 +244,7 @@ int match_comp_rule(const rule_entry_t *rule)
     const uint32_t served = cli::patterns_served();
     const int status = match_comp_entries(table, count, first);
     if (entries_valid(table, count, first))
-        cli::memo_store(cli::MemoKind::Feature, key, status, cli::patterns_served() != served);
+        cli::memo_store_field(cli::MemoKind::Feature, rule->rule_str, key, status, cli::patterns_served() != served);
     return status;
 }
 
@@ -287,6 +287,6 @@ int match_comp_group_rule(const rule_entry_t *rule)
             break;
     }
     if (!complained)
-        cli::memo_store(cli::MemoKind::Group, key, status, cli::patterns_served() != served);
+        cli::memo_store_field(cli::MemoKind::Group, rule->rule_str, key, status, cli::patterns_served() != served);
     return status;
 }

@@ -87,22 +87,55 @@ std::optional<int> memo_find_field(MemoKind kind, const char (&field)[ROLE_RULE_
     }));
 }
 
-void memo_store(MemoKind kind, std::string_view name, int status, bool matched_patterns) noexcept
+namespace {
+
+// The free slot for the name, or null: without a scope, without room, or for a name the
+// slot cannot hold.
+MemoSlot *free_slot(MemoKind kind, std::string_view name) noexcept
 {
     if (!kShortcuts || !eval_scope_applies() || name.size() > sizeof(MemoSlot::name))
-        return;
+        return nullptr;
     for (size_t n = 0, i = memo_hash(kind, name); n < kMemoSlots; ++n, i = (i + 1) & (kMemoSlots - 1)) {
         if ((g_memo.used & (uint64_t{1} << i)) != 0)
             continue;
-        MemoSlot &slot = g_memo.slots[i];
-        slot.kind = kind;
-        slot.len = static_cast<uint8_t>(name.size());
-        slot.matched_patterns = matched_patterns;
-        slot.status = status;
-        std::memcpy(slot.name, name.data(), name.size());
         g_memo.used |= uint64_t{1} << i;
-        return;
+        return &g_memo.slots[i];
     }
+    return nullptr;
+}
+
+void fill_slot(MemoSlot &slot, MemoKind kind, size_t len, int status, bool matched_patterns) noexcept
+{
+    slot.kind = kind;
+    slot.len = static_cast<uint8_t>(len);
+    slot.matched_patterns = matched_patterns;
+    slot.status = status;
+}
+
+}  // namespace
+
+void memo_store(MemoKind kind, std::string_view name, int status, bool matched_patterns) noexcept
+{
+    if (MemoSlot *slot = free_slot(kind, name)) {
+        fill_slot(*slot, kind, name.size(), status, matched_patterns);
+        std::memcpy(slot->name, name.data(), name.size());
+    }
+}
+
+void memo_store_field(MemoKind kind, const char (&field)[ROLE_RULE_STR_SIZE], std::string_view name, int status,
+                      bool matched_patterns) noexcept
+{
+    MemoSlot *slot = free_slot(kind, name);
+    if (slot == nullptr)
+        return;
+    fill_slot(*slot, kind, name.size(), status, matched_patterns);
+    // A short name is copied as the field's first 16 bytes in one move (a slot's bytes past
+    // its length are never compared).
+    static_assert(sizeof field >= 16 && sizeof(MemoSlot::name) >= 16);
+    if (name.size() <= 16)
+        std::memcpy(slot->name, field, 16);
+    else
+        std::memcpy(slot->name, field, name.size());
 }
 
 void memo_forget() noexcept
