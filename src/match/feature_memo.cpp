@@ -36,9 +36,10 @@ size_t memo_hash(MemoKind kind, std::string_view name) noexcept
 {
     if (name.empty())
         return static_cast<size_t>(kind);
-    const auto first = static_cast<unsigned char>(name.front());
-    const auto last = static_cast<unsigned char>(name.back());
-    const uint32_t h = (static_cast<uint32_t>(name.size()) * 31u + first) * 31u + last + static_cast<uint32_t>(kind) * 17u;
+    const auto first = static_cast<uint32_t>(static_cast<unsigned char>(name.front()));
+    const auto last = static_cast<uint32_t>(static_cast<unsigned char>(name.back()));
+    // Shifts and xors only: the low bits of the length and both letters, the kind above them.
+    const uint32_t h = first ^ (last << 1) ^ (static_cast<uint32_t>(name.size()) << 2) ^ (static_cast<uint32_t>(kind) << 5);
     return (h ^ (h >> 6)) & (kMemoSlots - 1);
 }
 
