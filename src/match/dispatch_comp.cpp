@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "catalogue/cli_comp_group.hpp"
 #include "catalogue/name_search.hpp"
 #include "cli_system/catalogue.h"
 #include "cli_system/comp_group.h"
@@ -257,7 +258,7 @@ int match_comp_group_rule(const rule_entry_t *rule)
         return *known;
     char buf[ROLE_RULE_STR_SIZE];
     const char *name = rule_name(*rule, key, buf);
-    const cli_comp_group_entry_t *group = find_comp_group_entry(name);
+    const cli_comp_group_entry_t *group = cli::find_comp_group_entry(key);  // the name, measured already
     if (group == nullptr) {
         std::printf("Can't find feature group name %s\n", name);
         return CLI_MATCH_NONE;
