@@ -92,7 +92,7 @@ namespace {
 
 // The free slot for the name, or null: without a scope, without room, or for a name the
 // slot cannot hold.
-MemoSlot *free_slot(MemoKind kind, std::string_view name) noexcept
+[[gnu::always_inline]] inline MemoSlot *free_slot(MemoKind kind, std::string_view name) noexcept
 {
     if (!kShortcuts || !eval_scope_applies() || name.size() > sizeof(MemoSlot::name))
         return nullptr;
