@@ -72,8 +72,9 @@ namespace {
 }
 
 // get_comp_table_info_by_name past its checks: name is the probe's text, terminated.
-[[gnu::always_inline]] inline int32_t table_info_by_name(const NameProbe &probe, const char *name, comp_entry_t **table, comp_info_entry_t **info,
-                           int32_t *entry_count, int32_t *first_entry) noexcept
+[[gnu::always_inline]] inline int32_t table_info_by_name(const NameProbe &probe, const char *name, comp_entry_t **table,
+                                                         comp_info_entry_t **info, int32_t *entry_count,
+                                                         int32_t *first_entry) noexcept
 {
     const FeatureIndex hit = search_families(probe);
     if (!hit.found())

@@ -99,9 +99,11 @@ private:
 #endif
 };
 
-// Binary search in name order by order(entry); the first probe is at index_size / 2.
+// Binary search in name order by order(entry); the first probe is at index_size / 2. Inline
+// in every caller: a feature look-up runs it once per family searched.
 template <typename Order>
-[[gnu::always_inline]] inline int32_t binary_search(const comp_index_entry_t *index, int32_t index_size, Order order) noexcept
+[[gnu::always_inline]] inline int32_t binary_search(const comp_index_entry_t *index, int32_t index_size,
+                                                    Order order) noexcept
 {
     int32_t lo = 0;
     int32_t hi = index == nullptr ? 0 : index_size;
@@ -119,7 +121,8 @@ template <typename Order>
 }
 
 // The position of an entry whose name equals the probe's, or -1.
-[[gnu::always_inline]] inline int32_t find_in(const comp_index_entry_t *index, int32_t index_size, const NameProbe &probe) noexcept
+[[gnu::always_inline]] inline int32_t find_in(const comp_index_entry_t *index, int32_t index_size,
+                                              const NameProbe &probe) noexcept
 {
 #if defined(__SSE2__)
     if (probe.is_short())

@@ -39,7 +39,8 @@ size_t memo_hash(MemoKind kind, std::string_view name) noexcept
     const auto first = static_cast<uint32_t>(static_cast<unsigned char>(name.front()));
     const auto last = static_cast<uint32_t>(static_cast<unsigned char>(name.back()));
     // Shifts and xors only: the low bits of the length and both letters, the kind above them.
-    const uint32_t h = first ^ (last << 1) ^ (static_cast<uint32_t>(name.size()) << 2) ^ (static_cast<uint32_t>(kind) << 5);
+    const auto len = static_cast<uint32_t>(name.size());
+    const uint32_t h = first ^ (last << 1) ^ (len << 2) ^ (static_cast<uint32_t>(kind) << 5);
     return (h ^ (h >> 6)) & (kMemoSlots - 1);
 }
 
