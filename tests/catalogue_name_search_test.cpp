@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/name_search.hpp"
 #include "catalogue_fixture.hpp"
 #include "cli_system.h"
 #include "random_seeds_fixture.hpp"
@@ -137,6 +138,34 @@ TEST(CatalogueNameSearch, AnswersAsTheReferenceForAnyIndexContent)
                 ASSERT_EQ(find_comp_index_by_name(as_c.c_str(), t.data(), static_cast<int32_t>(t.size())),
                           reference_find(as_c, t.data(), static_cast<int32_t>(t.size())))
                     << "name '" << as_c << "' (" << as_c.size() << ") in a table of " << t.size();
+            }
+        }
+    }
+}
+
+// A probe that reads a rule's name from its text field answers as one made from the name
+// alone, whatever the field holds past the name.
+TEST(CatalogueNameSearch, ProbeReadInPlaceIgnoresTheFieldPastTheName)
+{
+    for (uint32_t seed : test_seeds::seeds(2207)) {
+        SCOPED_TRACE(test_seeds::replay(seed));
+        HostileTables gen(seed);
+        std::mt19937 junk(seed);
+        for (int round = 0; round < 200; ++round) {
+            const std::vector<comp_index_entry_t> t = gen.table(round % 41);
+            for (int k = 0; k < 20; ++k) {
+                const std::string name(gen.name(t).c_str());
+                char field[ROLE_RULE_STR_SIZE];
+                for (char &c : field)
+                    c = static_cast<char>(junk() % 4 == 0 ? 0 : 'a' + junk() % 3);
+                std::memcpy(field, name.data(), name.size());
+                if (name.size() < sizeof field)
+                    field[name.size()] = '\0';
+                const std::string_view view(field, name.size());
+                const auto size = static_cast<int32_t>(t.size());
+                ASSERT_EQ(cli::catalogue::find_in(t.data(), size, cli::catalogue::NameProbe(view, field)),
+                          reference_find(name, t.data(), size))
+                    << "name '" << name << "' (" << name.size() << ") in a table of " << t.size();
             }
         }
     }

@@ -389,6 +389,40 @@ TEST_F(Refusals, FeatureMemoHitsOnlyTheSameKindAndName)
     EXPECT_EQ(find(cli::MemoKind::Feature, "access-list"), std::nullopt);
 }
 
+// Names stored from their rule text field: the field's bytes past the name (junk after the
+// terminator, or the rest of a long name) never make a hit or a miss, at every length.
+TEST_F(Refusals, FeatureMemoStoredFromAFieldKeepsExactlyTheName)
+{
+    cut("show version", exec_fq("show version"), kFull);
+    auto field_of = [](const std::string &name, char junk) {
+        Field f("");
+        std::memset(f.text, junk, sizeof f.text);
+        std::memcpy(f.text, name.data(), name.size());
+        if (name.size() < sizeof f.text)
+            f.text[name.size()] = '\0';
+        return f;
+    };
+    for (const size_t len : {size_t{1}, size_t{15}, size_t{16}, size_t{17}, size_t{40}, size_t{128}}) {
+        const std::string name(len, 'n');
+        const Field stored = field_of(name, 'x');
+        const std::string_view view(stored.text, len);
+        cli::memo_store_field(cli::MemoKind::Feature, stored.text, view, static_cast<int>(len), false);
+        const Field other_junk = field_of(name, 'y');
+        EXPECT_EQ(cli::memo_find_field(cli::MemoKind::Feature, other_junk.text, std::string_view(other_junk.text, len)),
+                  std::optional<int>(static_cast<int>(len)))
+            << len;
+        std::string changed = name;
+        changed.back() = 'm';
+        const Field differs = field_of(changed, 'x');
+        EXPECT_EQ(cli::memo_find_field(cli::MemoKind::Feature, differs.text, std::string_view(differs.text, len)),
+                  std::nullopt)
+            << len;
+        EXPECT_EQ(cli::memo_find_field(cli::MemoKind::Group, other_junk.text, std::string_view(other_junk.text, len)),
+                  std::nullopt)
+            << len;
+    }
+}
+
 // The quick refusal of configure-form entries that a feature's walk asks before
 // probe_refuses: it refuses the entries it is there for, and never one that probe_refuses
 // lets through (the walk would then pass over an entry it has to match).

@@ -56,9 +56,11 @@ bool index_tables_built = false;  // by get_best_comp_index_by_name
 
 }  // namespace
 
-FeatureIndex find_feature(std::string_view name) noexcept
+namespace {
+
+// find_feature for a prepared name, inline in each look-up.
+[[gnu::always_inline]] inline FeatureIndex search_families(const NameProbe &probe) noexcept
 {
-    const NameProbe probe(name);
     for (int type : search_order) {
         if (type == COMP_TYPE_FC && !fc_searched_by_name())
             break;
@@ -69,25 +71,12 @@ FeatureIndex find_feature(std::string_view name) noexcept
     return {};
 }
 
-}  // namespace cli::catalogue
-
-using cli::catalogue::Family;
-
-int32_t find_comp_index_by_name(const char *name, const comp_index_entry_t *index, int32_t index_size)
+// get_comp_table_info_by_name past its checks: name is the probe's text, terminated.
+[[gnu::always_inline]] inline int32_t table_info_by_name(const NameProbe &probe, const char *name, comp_entry_t **table,
+                                                         comp_info_entry_t **info, int32_t *entry_count,
+                                                         int32_t *first_entry) noexcept
 {
-    if (name == nullptr || index == nullptr || index_size <= 0)
-        return -1;
-    return cli::catalogue::find_in(index, index_size, cli::catalogue::NameProbe(name));
-}
-
-int32_t get_comp_table_info_by_name(const char *name, comp_entry_t **table, comp_info_entry_t **info,
-                                    int32_t *entry_count, int32_t *first_entry)
-{
-    using namespace cli::catalogue;
-    ensure_tev_loaded();
-    if (name == nullptr)
-        return -1;
-    const FeatureIndex hit = find_feature(name);
+    const FeatureIndex hit = search_families(probe);
     if (!hit.found())
         return -1;
     const int pos = static_cast<int>(hit.position);
@@ -109,6 +98,42 @@ int32_t get_comp_table_info_by_name(const char *name, comp_entry_t **table, comp
     if (first_entry)
         *first_entry = static_cast<int32_t>(f.index[hit.position].first_entry);
     return hit.position;
+}
+
+}  // namespace
+
+FeatureIndex find_feature(std::string_view name) noexcept
+{
+    return search_families(NameProbe(name));
+}
+
+int32_t comp_table_info_by_rule_name(const char (&field)[ROLE_RULE_STR_SIZE], std::string_view name,
+                                     const char *terminated, comp_entry_t **table, comp_info_entry_t **info,
+                                     int32_t *entry_count, int32_t *first_entry) noexcept
+{
+    ensure_tev_loaded();
+    return table_info_by_name(NameProbe(name, field), terminated, table, info, entry_count, first_entry);
+}
+
+}  // namespace cli::catalogue
+
+using cli::catalogue::Family;
+
+int32_t find_comp_index_by_name(const char *name, const comp_index_entry_t *index, int32_t index_size)
+{
+    if (name == nullptr || index == nullptr || index_size <= 0)
+        return -1;
+    return cli::catalogue::find_in(index, index_size, cli::catalogue::NameProbe(name));
+}
+
+int32_t get_comp_table_info_by_name(const char *name, comp_entry_t **table, comp_info_entry_t **info,
+                                    int32_t *entry_count, int32_t *first_entry)
+{
+    using namespace cli::catalogue;
+    ensure_tev_loaded();
+    if (name == nullptr)
+        return -1;
+    return table_info_by_name(NameProbe(name), name, table, info, entry_count, first_entry);
 }
 
 int cli_role_is_valid_component(const char *name)

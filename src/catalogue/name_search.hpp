@@ -14,6 +14,7 @@
 
 #include "catalogue/catalogue.hpp"
 #include "cli_system/catalogue.h"
+#include "cli_system/role.h"
 
 namespace cli::catalogue {
 
@@ -31,6 +32,23 @@ public:
             len_bit_ = 1u << name.size();
             short_ = true;
         }
+#endif
+    }
+
+    // A name that views the start of a field of at least 16 bytes: a short name's bytes are
+    // read from the field in place (the bytes past the name never take part in an order).
+    template <size_t N>
+    NameProbe(std::string_view name, const char (&field)[N]) noexcept : name_(name)
+    {
+        static_assert(N >= kShort, "the field holds the 16 bytes read");
+#if defined(__SSE2__)
+        if (name.size() < kShort) {
+            key_ = _mm_loadu_si128(reinterpret_cast<const __m128i *>(field));
+            len_bit_ = 1u << name.size();
+            short_ = true;
+        }
+#else
+        (void)field;
 #endif
     }
 
@@ -76,14 +94,16 @@ private:
     std::string_view name_;
     bool short_ = false;
 #if defined(__SSE2__)
-    __m128i key_ = _mm_setzero_si128();  // the name's bytes, zero-padded to 16
+    __m128i key_ = _mm_setzero_si128();  // the name's bytes, then any bytes up to 16
     uint32_t len_bit_ = 0;               // 1 << the name's length
 #endif
 };
 
-// Binary search in name order by order(entry); the first probe is at index_size / 2.
+// Binary search in name order by order(entry); the first probe is at index_size / 2. Inline
+// in every caller: a feature look-up runs it once per family searched.
 template <typename Order>
-inline int32_t binary_search(const comp_index_entry_t *index, int32_t index_size, Order order) noexcept
+[[gnu::always_inline]] inline int32_t binary_search(const comp_index_entry_t *index, int32_t index_size,
+                                                    Order order) noexcept
 {
     int32_t lo = 0;
     int32_t hi = index == nullptr ? 0 : index_size;
@@ -101,7 +121,8 @@ inline int32_t binary_search(const comp_index_entry_t *index, int32_t index_size
 }
 
 // The position of an entry whose name equals the probe's, or -1.
-inline int32_t find_in(const comp_index_entry_t *index, int32_t index_size, const NameProbe &probe) noexcept
+[[gnu::always_inline]] inline int32_t find_in(const comp_index_entry_t *index, int32_t index_size,
+                                              const NameProbe &probe) noexcept
 {
 #if defined(__SSE2__)
     if (probe.is_short())
@@ -110,5 +131,11 @@ inline int32_t find_in(const comp_index_entry_t *index, int32_t index_size, cons
 #endif
     return binary_search(index, index_size, [&probe](const comp_index_entry_t &e) { return probe.order_against(e); });
 }
+
+// get_comp_table_info_by_name for a rule's name: name views the start of the rule's text
+// field, and terminated holds the same text with its terminator (the trace prints it).
+int32_t comp_table_info_by_rule_name(const char (&field)[ROLE_RULE_STR_SIZE], std::string_view name,
+                                     const char *terminated, comp_entry_t **table, comp_info_entry_t **info,
+                                     int32_t *entry_count, int32_t *first_entry) noexcept;
 
 }  // namespace cli::catalogue

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "catalogue/cli_comp_group.hpp"
+#include "catalogue/name_search.hpp"
 #include "cli_system/catalogue.h"
 #include "cli_system/comp_group.h"
 #include "cli_system/dispatch.h"
@@ -236,14 +238,14 @@ int match_comp_rule(const rule_entry_t *rule)
     comp_info_entry_t *info = nullptr;
     int32_t count = 0;
     int32_t first = 0;
-    if (get_comp_table_info_by_name(name, &table, &info, &count, &first) < 0) {
+    if (cli::catalogue::comp_table_info_by_rule_name(rule->rule_str, key, name, &table, &info, &count, &first) < 0) {
         std::printf("Can't find feature name %s\n", name);
         return CLI_MATCH_NONE;
     }
     const uint32_t served = cli::patterns_served();
     const int status = match_comp_entries(table, count, first);
     if (entries_valid(table, count, first))
-        cli::memo_store(cli::MemoKind::Feature, key, status, cli::patterns_served() != served);
+        cli::memo_store_field(cli::MemoKind::Feature, rule->rule_str, key, status, cli::patterns_served() != served);
     return status;
 }
 
@@ -256,7 +258,7 @@ int match_comp_group_rule(const rule_entry_t *rule)
         return *known;
     char buf[ROLE_RULE_STR_SIZE];
     const char *name = rule_name(*rule, key, buf);
-    const cli_comp_group_entry_t *group = find_comp_group_entry(name);
+    const cli_comp_group_entry_t *group = cli::find_comp_group_entry(key);  // the name, measured already
     if (group == nullptr) {
         std::printf("Can't find feature group name %s\n", name);
         return CLI_MATCH_NONE;
@@ -286,6 +288,6 @@ int match_comp_group_rule(const rule_entry_t *rule)
             break;
     }
     if (!complained)
-        cli::memo_store(cli::MemoKind::Group, key, status, cli::patterns_served() != served);
+        cli::memo_store_field(cli::MemoKind::Group, rule->rule_str, key, status, cli::patterns_served() != served);
     return status;
 }

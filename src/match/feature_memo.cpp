@@ -36,9 +36,11 @@ size_t memo_hash(MemoKind kind, std::string_view name) noexcept
 {
     if (name.empty())
         return static_cast<size_t>(kind);
-    const auto first = static_cast<unsigned char>(name.front());
-    const auto last = static_cast<unsigned char>(name.back());
-    const uint32_t h = (static_cast<uint32_t>(name.size()) * 31u + first) * 31u + last + static_cast<uint32_t>(kind) * 17u;
+    const auto first = static_cast<uint32_t>(static_cast<unsigned char>(name.front()));
+    const auto last = static_cast<uint32_t>(static_cast<unsigned char>(name.back()));
+    // Shifts and xors only: the low bits of the length and both letters, the kind above them.
+    const auto len = static_cast<uint32_t>(name.size());
+    const uint32_t h = first ^ (last << 1) ^ (len << 2) ^ (static_cast<uint32_t>(kind) << 5);
     return (h ^ (h >> 6)) & (kMemoSlots - 1);
 }
 
@@ -87,22 +89,55 @@ std::optional<int> memo_find_field(MemoKind kind, const char (&field)[ROLE_RULE_
     }));
 }
 
-void memo_store(MemoKind kind, std::string_view name, int status, bool matched_patterns) noexcept
+namespace {
+
+// The free slot for the name, or null: without a scope, without room, or for a name the
+// slot cannot hold.
+[[gnu::always_inline]] inline MemoSlot *free_slot(MemoKind kind, std::string_view name) noexcept
 {
     if (!kShortcuts || !eval_scope_applies() || name.size() > sizeof(MemoSlot::name))
-        return;
+        return nullptr;
     for (size_t n = 0, i = memo_hash(kind, name); n < kMemoSlots; ++n, i = (i + 1) & (kMemoSlots - 1)) {
         if ((g_memo.used & (uint64_t{1} << i)) != 0)
             continue;
-        MemoSlot &slot = g_memo.slots[i];
-        slot.kind = kind;
-        slot.len = static_cast<uint8_t>(name.size());
-        slot.matched_patterns = matched_patterns;
-        slot.status = status;
-        std::memcpy(slot.name, name.data(), name.size());
         g_memo.used |= uint64_t{1} << i;
-        return;
+        return &g_memo.slots[i];
     }
+    return nullptr;
+}
+
+void fill_slot(MemoSlot &slot, MemoKind kind, size_t len, int status, bool matched_patterns) noexcept
+{
+    slot.kind = kind;
+    slot.len = static_cast<uint8_t>(len);
+    slot.matched_patterns = matched_patterns;
+    slot.status = status;
+}
+
+}  // namespace
+
+void memo_store(MemoKind kind, std::string_view name, int status, bool matched_patterns) noexcept
+{
+    if (MemoSlot *slot = free_slot(kind, name)) {
+        fill_slot(*slot, kind, name.size(), status, matched_patterns);
+        std::memcpy(slot->name, name.data(), name.size());
+    }
+}
+
+void memo_store_field(MemoKind kind, const char (&field)[ROLE_RULE_STR_SIZE], std::string_view name, int status,
+                      bool matched_patterns) noexcept
+{
+    MemoSlot *slot = free_slot(kind, name);
+    if (slot == nullptr)
+        return;
+    fill_slot(*slot, kind, name.size(), status, matched_patterns);
+    // A short name is copied as the field's first 16 bytes in one move (a slot's bytes past
+    // its length are never compared).
+    static_assert(sizeof field >= 16 && sizeof(MemoSlot::name) >= 16);
+    if (name.size() <= 16)
+        std::memcpy(slot->name, field, 16);
+    else
+        std::memcpy(slot->name, field, name.size());
 }
 
 void memo_forget() noexcept

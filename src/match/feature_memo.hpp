@@ -23,6 +23,10 @@ CLI_INTERNAL_EXPORT std::optional<int> memo_find_field(MemoKind kind, const char
 // without a scope, nothing is remembered.
 CLI_INTERNAL_EXPORT void memo_store(MemoKind kind, std::string_view name, int status, bool matched_patterns) noexcept;
 
+// memo_store for a name that views the start of the rule text field that holds it.
+CLI_INTERNAL_EXPORT void memo_store_field(MemoKind kind, const char (&field)[ROLE_RULE_STR_SIZE], std::string_view name,
+                                          int status, bool matched_patterns) noexcept;
+
 // Forgets every status: a scope begins or ends.
 void memo_forget() noexcept;
 
