@@ -4,6 +4,7 @@
 #include <string>
 
 #include "decision/static_role.hpp"
+#include "decision/static_role_stage.hpp"
 #include "decision_static_role_fixture.hpp"
 
 namespace {
@@ -274,6 +275,45 @@ TEST_F(TerminalDeny, GlobalCommandOutsideDefaultVdc)
     }
     cli_user_static_role = kCliType | kActive | 0x2F6u;
     EXPECT_EQ(cli::check_static_role_terminal_deny(0x1u, 1), 4);
+}
+
+// The one-pass grant of a check answers, and traces, what the shortcut and then the terminal
+// deny answer in turn, for every request kind, user, platform word and VDC.
+TEST_F(StaticRoleTest, OnePassGrantAnswersAsTheTwoChecksInTurn)
+{
+    const uint32_t cmds[] = {0x0u,       0x1u,        0x2u,        0x3u,        0x6u,        0x13u,
+                             0x30u,      0x40u,       0x50u,       0x71u,       0x300u,      0x3FFu,
+                             0x00200002u, 0x0100F3FFu, 0xDF600FFFu, 0xFFFFFFFFu, 0x01001041u, 0x20000031u};
+    const uint32_t users[] = {0x2FFu, 0x2F6u, 0x2Fu, 0x26u, 0x0u, 0x2FFu | 0x00200000u, 0x2F6u | 0x2Fu};
+    for (const char *vdc : {static_cast<const char *>(nullptr), "2"}) {
+        if (vdc != nullptr)
+            setenv("SYSMGR_VDC_ID", vdc, 1);
+        for (uint32_t platform : {0u, 4u})
+            for (uint32_t user : users)
+                for (uint32_t cmd : cmds)
+                    for (uint32_t kind : {0u, 1u, 2u, 3u})
+                        for (const char *text : {"x", "show running-config"}) {
+                            role_platform_info_bitmask = platform;
+                            cli_user_static_role = kCliType | kActive | user;
+                            std::string expected_trace;
+                            cli::StaticGrant expected;
+                            {
+                                StdoutCapture out;
+                                if (cli::check_static_role_permit(cmd & 0x00FFFFFFu, kind, text) == 1)
+                                    expected = cli::StaticGrant::Granted;
+                                else if (cli::check_static_role_terminal_deny(cmd, kind) != 1)
+                                    expected = cli::StaticGrant::Denied;
+                                else
+                                    expected = cli::StaticGrant::RulesDecide;
+                                expected_trace = messages(out.text());
+                            }
+                            StdoutCapture out;
+                            const cli::StaticGrant got = cli::check_static_role_grant(cmd, kind, text);
+                            ASSERT_EQ(got, expected) << std::hex << "cmd 0x" << cmd << " user 0x" << user
+                                                     << " kind " << kind << " text " << text;
+                            ASSERT_EQ(messages(out.text()), expected_trace);
+                        }
+    }
 }
 
 }  // namespace

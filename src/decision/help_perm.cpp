@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "cli_system/match.h"
 #include "cli_system/state.h"
@@ -55,15 +56,10 @@ bool merge_repeats(bool merged_once, const cli_role_parse_info_t &info) noexcept
     return !inside(info.cmd_str) && !inside(info.help_str);
 }
 
-}  // namespace
-}  // namespace cli
-
-using namespace cli;
-
-int merge_cmd_line(char *out, const char *line, const char *word)
+// Forms in out the line that word would complete and returns its length, or nothing (out
+// untouched, the message printed) when the line would be too long.
+std::optional<size_t> merge_line(char *out, const char *line, const char *word) noexcept
 {
-    if (out == nullptr)
-        return -1;
     const std::string_view typed(line != nullptr ? line : "", line != nullptr ? strnlen(line, kMergedMax) : 0);
     const std::string_view entry = text_view(word);
 
@@ -73,7 +69,7 @@ int merge_cmd_line(char *out, const char *line, const char *word)
     const size_t merged_len = entry_alone ? entry.size() : kept + 1 + entry.size();
     if (typed.size() + entry.size() >= kMergeInputLimit || merged_len > kMergedMax) {
         std::printf("\nExpanded command line too long in merge command line.\n");
-        return -1;
+        return std::nullopt;
     }
     size_t pos = 0;
     if (!entry_alone) {
@@ -84,7 +80,19 @@ int merge_cmd_line(char *out, const char *line, const char *word)
     if (!entry.empty())
         std::memmove(out + pos, entry.data(), entry.size());
     out[merged_len] = '\0';
-    return 0;
+    return merged_len;
+}
+
+}  // namespace
+}  // namespace cli
+
+using namespace cli;
+
+int merge_cmd_line(char *out, const char *line, const char *word)
+{
+    if (out == nullptr)
+        return -1;
+    return merge_line(out, line, word) ? 0 : -1;
 }
 
 int check_help_entry_permission(const cli_role_parse_info_t *info)
@@ -95,12 +103,13 @@ int check_help_entry_permission(const cli_role_parse_info_t *info)
     // A line that cannot be merged is judged as an empty line.
     const auto merge = [info]() noexcept {
         g_merged_line[0] = '\0';
-        return merge_cmd_line(g_merged_line, info->cmd_str, info->help_str) == 0;
+        return merge_line(g_merged_line, info->cmd_str, info->help_str);
     };
-    const bool merged_once = merge();
+    const std::optional<size_t> merged_len = merge();
+    const bool merged_once = merged_len.has_value();
     const char *merged = g_merged_line;
 
-    if (is_exit_cmd(merged))
+    if (is_exit_cmd({merged, merged_len.value_or(0)}))
         return CLI_PERM_PERMIT;
     const uint32_t static_role = info->static_role;
     // Help entries get no reason text.

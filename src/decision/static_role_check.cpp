@@ -12,6 +12,7 @@
 #include "common/trace.hpp"
 #include "common/util.hpp"
 #include "decision/static_role.hpp"
+#include "decision/static_role_stage.hpp"
 
 namespace {
 
@@ -81,10 +82,14 @@ uint16_t current_vdc() noexcept
     return static_cast<uint16_t>(std::strtol(env, nullptr, 10));
 }
 
-int check_static_role_permit(uint32_t cmd_mask, uint32_t kind, const char *cmd_str) noexcept
+namespace {
+
+// The static-role shortcut for a command mask already filtered for its request kind and
+// reduced to its low 24 bits.
+int permit_filtered(uint32_t filtered, const char *cmd_str) noexcept
 {
     const uint32_t user = cli_user_static_role & CLI_SR_ROLE_CMP;
-    const uint32_t f = filter_cmd_static_role(cmd_mask, kind) & CLI_SR_CMD_ROLE;
+    const uint32_t f = filtered & CLI_SR_CMD_ROLE;
     CLI_TRACE_ROLE("Filtered user: 0x%x cmd: 0x%x\n", cli_user_static_role & CLI_SR_CMD_ROLE, f);
 
     if (is_operator_only(user) && is_config_display(cmd_str))
@@ -102,11 +107,10 @@ int check_static_role_permit(uint32_t cmd_mask, uint32_t kind, const char *cmd_s
     return result;
 }
 
-int check_static_role_terminal_deny(uint32_t cmd_mask, uint32_t kind) noexcept
+// The terminal deny for a command mask already filtered for its request kind.
+int terminal_deny_filtered(uint32_t f) noexcept
 {
     const uint32_t user = cli_user_static_role & CLI_SR_ROLE_CMP;
-    const uint32_t f = filter_cmd_static_role(cmd_mask, kind);
-
     if ((f & CLI_SR_ADMIN_ONLY) != 0 && user != CLI_SR_NETWORK_ADMIN && user != CLI_SR_VDC_ADMIN) {
         CLI_TRACE_ROLE("admin-only command for NA/VA only\n");
         return kStaticRoleDeny;
@@ -117,6 +121,28 @@ int check_static_role_terminal_deny(uint32_t cmd_mask, uint32_t kind) noexcept
         return kStaticRolePermit;
     CLI_TRACE_ROLE("global command for NA/NO only\n");
     return kStaticRoleDeny;
+}
+
+}  // namespace
+
+int check_static_role_permit(uint32_t cmd_mask, uint32_t kind, const char *cmd_str) noexcept
+{
+    return permit_filtered(filter_cmd_static_role(cmd_mask, kind), cmd_str);
+}
+
+int check_static_role_terminal_deny(uint32_t cmd_mask, uint32_t kind) noexcept
+{
+    return terminal_deny_filtered(filter_cmd_static_role(cmd_mask, kind));
+}
+
+StaticGrant check_static_role_grant(uint32_t static_role, uint32_t kind, const char *cmd_str) noexcept
+{
+    // The filter touches only bits up to 0x3FF, so filtering the whole mask once and taking
+    // its low 24 bits gives what the shortcut filters from the low 24 bits alone.
+    const uint32_t filtered = filter_cmd_static_role(static_role, kind);
+    if (permit_filtered(filtered & CLI_SR_CMD_LOW, cmd_str) == kStaticRolePermit)
+        return StaticGrant::Granted;
+    return terminal_deny_filtered(filtered) == kStaticRolePermit ? StaticGrant::RulesDecide : StaticGrant::Denied;
 }
 
 }  // namespace cli

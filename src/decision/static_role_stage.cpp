@@ -27,11 +27,12 @@ std::optional<int> static_role_grant_stage(uint32_t static_role, uint32_t cmd_ty
         write_reason(err_str, CLI_PERM_INVALID);
         return CLI_PERM_INVALID;
     }
-    if (check_static_role_permit(static_role & kLow24Mask, cmd_type, text) == 1) {
+    const StaticGrant grant = check_static_role_grant(static_role, cmd_type, text);
+    if (grant == StaticGrant::Granted) {
         CLI_TRACE_ROLE("Return permit: static role\n");
         return CLI_PERM_PERMIT;
     }
-    if (check_static_role_terminal_deny(static_role, cmd_type) != 1) {
+    if (grant == StaticGrant::Denied) {
         CLI_TRACE_ROLE("Return deny: terminal deny\n");
         write_reason(err_str, CLI_PERM_DENY);
         return CLI_PERM_DENY;

@@ -31,12 +31,15 @@ public:
     explicit WordReader(const char *text) noexcept : text_(text != nullptr ? text : "") {}
     std::string_view next() noexcept
     {
-        while (at(pos_) == Kind::Sep)
-            ++pos_;
-        const size_t begin = pos_;
-        while (at(pos_) == Kind::Word)
-            ++pos_;
-        return {text_ + begin, pos_ - begin};
+        // Counted in a local: the reader's own position is written once, not per character.
+        size_t pos = pos_;
+        while (at(pos) == Kind::Sep)
+            ++pos;
+        const size_t begin = pos;
+        while (at(pos) == Kind::Word)
+            ++pos;
+        pos_ = pos;
+        return {text_ + begin, pos - begin};
     }
     // True when the line holds more than n characters.
     bool longer_than(size_t n) const noexcept
