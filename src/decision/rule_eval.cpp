@@ -63,10 +63,11 @@ bool is_exit_cmd(std::string_view text) noexcept
 
 bool is_always_permitted_cmd() noexcept
 {
-    const std::string_view cmd = text_view(cmd_line_info.cmd_str);
-    if (is_exit_cmd(cmd))
+    // "exit" and "end" both begin with 'e': any other line is not measured for them.
+    const char *const line = cmd_line_info.cmd_str;
+    if (line != nullptr && line[0] == 'e' && is_exit_cmd(text_view(line)))
         return true;
-    return (cmd_line_info.static_role & kConfigSessionBit) != 0 && is_session_commit_word(cmd);
+    return (cmd_line_info.static_role & kConfigSessionBit) != 0 && is_session_commit_word(text_view(line));
 }
 
 int check_rule_list_permission(const rule_entry_t *first_rule) noexcept
