@@ -229,8 +229,9 @@ public:
         std::fflush(nullptr);
         pid_ = ::fork();
         if (pid_ == 0) {
-            // The one log of every start of this daemon, in the test's own directory: appended
-            // to, never through a link.
+            // The one log of every start of this daemon, in the test's own directory (root's,
+            // 0755: nobody else can have made it): appended to across restarts, never through
+            // a link.
             const int fd = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
             ::dup2(fd, STDERR_FILENO);
             std::vector<char *> argv;

@@ -93,12 +93,16 @@ protected:
             argv = cli_test::program_command(kTool, {argv.begin() + 1, argv.end()});
         if (as_nobody)
             argv.insert(argv.begin(), {kSetpriv, "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+        // The capture files live in the test's own directory (root's, 0755): each run makes
+        // them afresh, exclusively, after removing the last run's.
         const std::string out = top_ + "/out", err = top_ + "/err";
+        ::unlink(out.c_str());
+        ::unlink(err.c_str());
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
         std::vector<char *> args;
         for (std::string &a : argv)
             args.push_back(a.data());

@@ -103,13 +103,19 @@ struct CutCommand {
     uint32_t probe_ready;
     WordProbe probes[CMD_ELEM_MAX];
 
+    // The twin holds step i as the same text (the same view of the command).
+    [[gnu::always_inline]] bool twin_shares_step(size_t i) const noexcept
+    {
+        return kShortcuts && twin != nullptr && twin->steps.steps[i].data() == steps.steps[i].data() &&
+               twin->steps.steps[i].size() == steps.steps[i].size();
+    }
+
     // The probe of step i (the step must be kept).
     const WordProbe &probe(size_t i) noexcept
     {
         if ((probe_ready & (uint32_t{1} << i)) == 0) {
             // The same text as the twin's step: its probe, built once, is copied.
-            if (kShortcuts && twin != nullptr && twin->steps.steps[i].data() == steps.steps[i].data() &&
-                twin->steps.steps[i].size() == steps.steps[i].size())
+            if (twin_shares_step(i))
                 probes[i] = twin->probe(i);
             else
                 build_probe(lead_words(i), probes[i]);
@@ -123,8 +129,7 @@ struct CutCommand {
     {
         if ((lead_ready & (uint32_t{1} << i)) == 0) {
             // The same text as the twin's step: its words, read once, are copied once.
-            if (kShortcuts && twin != nullptr && twin->steps.steps[i].data() == steps.steps[i].data() &&
-                twin->steps.steps[i].size() == steps.steps[i].size())
+            if (twin_shares_step(i))
                 lead[i] = twin->lead_words(i);
             else
                 read_lead_words(steps.steps[i], lead[i]);

@@ -68,21 +68,11 @@ RuleEvalScope::RuleEvalScope() noexcept
 
 namespace {
 
-// Both kinds of match are served from one cut, or from two that hold the same views of the
-// same steps: a command whose last step does not open with "no ".
+// Both kinds of match are served from one cut: a command whose last step does not open with
+// "no " (cut_both makes a second cut only for one that does, whose last step then differs).
 bool cuts_alike() noexcept
 {
-    CutCommand *const *cuts = detail::g_served.cut_for;
-    if (cuts[0] == cuts[1])
-        return true;
-    const StepViews &a = cuts[0]->steps;
-    const StepViews &b = cuts[1]->steps;
-    if (a.count != b.count)
-        return false;
-    for (size_t i = 0; i < a.kept(); ++i)
-        if (a.steps[i].data() != b.steps[i].data() || a.steps[i].size() != b.steps[i].size())
-            return false;
-    return true;
+    return detail::g_served.cut_for[0] == detail::g_served.cut_for[1];
 }
 
 // Writes what the matches so far owe: the element list and the conversion entry.
