@@ -1,6 +1,8 @@
 // The static-role stage of a permission check: the mode-dependent check, the alternative
-// role bits of a command, the static-role shortcut and the terminal deny.
+// role bits of a command, the static-role shortcut and the terminal deny, each exported on
+// its own, and the stage that a command check and a help entry check run before the rules.
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "cli_system/match.h"
@@ -11,6 +13,7 @@
 #include "common/env.hpp"
 #include "common/trace.hpp"
 #include "common/util.hpp"
+#include "decision/reasons.hpp"
 #include "decision/static_role.hpp"
 #include "decision/static_role_stage.hpp"
 
@@ -59,9 +62,8 @@ bool is_config_display(const char *cmd_str) noexcept
     return cmd.starts_with("show running-config") || cmd.starts_with("show startup-config");
 }
 
-}  // namespace
-
-int check_state_dep_static_role(uint32_t cmd_mask, char *reason, int reason_len)
+// check_state_dep_static_role, written out where the stage calls it.
+[[gnu::always_inline]] inline int state_dep_check(uint32_t cmd_mask, char *reason, int reason_len) noexcept
 {
     const uint32_t u = cli_user_static_role;
     const uint32_t c = cmd_mask;
@@ -70,6 +72,13 @@ int check_state_dep_static_role(uint32_t cmd_mask, char *reason, int reason_len)
     if (refusal.text != nullptr && reason_len > 0)
         cli::copy_bounded(reason, static_cast<size_t>(reason_len), refusal.text);
     return refusal.code;
+}
+
+}  // namespace
+
+int check_state_dep_static_role(uint32_t cmd_mask, char *reason, int reason_len)
+{
+    return state_dep_check(cmd_mask, reason, reason_len);
 }
 
 namespace cli {
@@ -86,7 +95,7 @@ namespace {
 
 // The static-role shortcut for a command mask already filtered for its request kind and
 // reduced to its low 24 bits.
-int permit_filtered(uint32_t filtered, const char *cmd_str) noexcept
+[[gnu::always_inline]] inline int permit_filtered(uint32_t filtered, const char *cmd_str) noexcept
 {
     const uint32_t user = cli_user_static_role & CLI_SR_ROLE_CMP;
     const uint32_t f = filtered & CLI_SR_CMD_ROLE;
@@ -108,7 +117,7 @@ int permit_filtered(uint32_t filtered, const char *cmd_str) noexcept
 }
 
 // The terminal deny for a command mask already filtered for its request kind.
-int terminal_deny_filtered(uint32_t f) noexcept
+[[gnu::always_inline]] inline int terminal_deny_filtered(uint32_t f) noexcept
 {
     const uint32_t user = cli_user_static_role & CLI_SR_ROLE_CMP;
     if ((f & CLI_SR_ADMIN_ONLY) != 0 && user != CLI_SR_NETWORK_ADMIN && user != CLI_SR_VDC_ADMIN) {
@@ -135,7 +144,10 @@ int check_static_role_terminal_deny(uint32_t cmd_mask, uint32_t kind) noexcept
     return terminal_deny_filtered(filter_cmd_static_role(cmd_mask, kind));
 }
 
-StaticGrant check_static_role_grant(uint32_t static_role, uint32_t kind, const char *cmd_str) noexcept
+namespace {
+
+// check_static_role_grant, written out where the stage calls it.
+[[gnu::always_inline]] inline StaticGrant grant_of(uint32_t static_role, uint32_t kind, const char *cmd_str) noexcept
 {
     // The filter touches only bits up to 0x3FF, so filtering the whole mask once and taking
     // its low 24 bits gives what the shortcut filters from the low 24 bits alone.
@@ -143,6 +155,54 @@ StaticGrant check_static_role_grant(uint32_t static_role, uint32_t kind, const c
     if (permit_filtered(filtered & CLI_SR_CMD_LOW, cmd_str) == kStaticRolePermit)
         return StaticGrant::Granted;
     return terminal_deny_filtered(filtered) == kStaticRolePermit ? StaticGrant::RulesDecide : StaticGrant::Denied;
+}
+
+}  // namespace
+
+StaticGrant check_static_role_grant(uint32_t static_role, uint32_t kind, const char *cmd_str) noexcept
+{
+    return grant_of(static_role, kind, cmd_str);
+}
+
+// The stage's parts are written out in one place, with no call between them: each is a
+// handful of mask tests on every check.
+std::optional<int> state_dependent_stage(uint32_t static_role, char *err_str) noexcept
+{
+    const int reason_size = err_str != nullptr ? CLI_PERM_REASON_SIZE : 0;
+    if (state_dep_check(static_role, err_str, reason_size) != 1) {
+        CLI_TRACE_ROLE("Return deny: state dependant static role\n");
+        return CLI_PERM_DENY;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> static_role_grant_stage(uint32_t static_role, uint32_t cmd_type, const char *text,
+                                           char *err_str) noexcept
+{
+    if ((static_role & cli_user_static_role & kCliTypeMask) == 0) {
+        CLI_TRACE_ROLE("User not right CLI type: 0x%x cmd: 0x%x\n", cli_user_static_role, static_role);
+        write_reason(err_str, CLI_PERM_INVALID);
+        return CLI_PERM_INVALID;
+    }
+    const StaticGrant grant = grant_of(static_role, cmd_type, text);
+    if (grant == StaticGrant::Granted) {
+        CLI_TRACE_ROLE("Return permit: static role\n");
+        return CLI_PERM_PERMIT;
+    }
+    if (grant == StaticGrant::Denied) {
+        CLI_TRACE_ROLE("Return deny: terminal deny\n");
+        write_reason(err_str, CLI_PERM_DENY);
+        return CLI_PERM_DENY;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> static_role_stage(uint32_t static_role, uint32_t cmd_type, const char *text,
+                                     char *err_str) noexcept
+{
+    if (const std::optional<int> refused = state_dependent_stage(static_role, err_str))
+        return refused;
+    return static_role_grant_stage(static_role, cmd_type, text, err_str);
 }
 
 }  // namespace cli
