@@ -201,6 +201,10 @@ TEST_F(MatchTest, HelpJoinsModeAndCommand)
     EXPECT_EQ(std::string(cmd_line_info.fq_cmd), (previous + "x").substr(0, CLI_HELP_FQ_CMD_SIZE - 1));
     set_cmd_line_info(cmd_line_info.fq_cmd, "a", CLI_CMD_TYPE_HELP, 0, 0);
     EXPECT_EQ(std::string(cmd_line_info.fq_cmd), ("a" + previous + "x").substr(0, CLI_HELP_FQ_CMD_SIZE - 1));
+    // A text from inside the buffer, not at its start, is read before the buffer is written.
+    set_cmd_line_info("s ip", mode.c_str(), CLI_CMD_TYPE_HELP, 0, 0);
+    set_cmd_line_info(cmd_line_info.fq_cmd + mode.size(), cmd_line_info.fq_cmd + 1, CLI_CMD_TYPE_HELP, 0, 0);
+    EXPECT_EQ(std::string(cmd_line_info.fq_cmd), mode.substr(1) + "s ip" + "s ip");
 
     set_cmd_line_info("show", nullptr, CLI_CMD_TYPE_HELP, 0, 0);
     EXPECT_STREQ(cmd_line_info.fq_cmd, "show");

@@ -45,15 +45,59 @@ inline std::string_view text_view(const char *s) noexcept
     return s ? std::string_view(s) : std::string_view();
 }
 
+// Copies the n bytes at src to dst, as memmove does (the two may overlap). Texts copied are
+// mostly short: up to 16 bytes take two loads and two stores that may overlap each other,
+// all loads before any store, and read and write nothing outside the n bytes.
+inline void copy_bytes(char *dst, const char *src, size_t n) noexcept
+{
+    auto move = [dst, src, n](auto word) noexcept {
+        decltype(word) head;
+        decltype(word) tail;
+        std::memcpy(&head, src, sizeof head);
+        std::memcpy(&tail, src + n - sizeof tail, sizeof tail);
+        std::memcpy(dst, &head, sizeof head);
+        std::memcpy(dst + n - sizeof tail, &tail, sizeof tail);
+    };
+    if (n >= 8 && n <= 16)
+        move(uint64_t{});
+    else if (n >= 4 && n < 8)
+        move(uint32_t{});
+    else if (n >= 2 && n < 4)
+        move(uint16_t{});
+    else if (n == 1)
+        *dst = *src;
+    else if (n != 0)
+        std::memmove(dst, src, n);
+}
+
+// The number of characters of src that a field of size bytes holds with its terminator.
+inline size_t bounded_size(size_t size, std::string_view src) noexcept
+{
+    return src.size() < size - 1 ? src.size() : size - 1;
+}
+
 // Copies at most size - 1 characters of src into dst and terminates it. Returns the number
 // of characters copied. A zero size writes nothing.
 inline size_t copy_bounded(char *dst, size_t size, std::string_view src) noexcept
 {
     if (dst == nullptr || size == 0)
         return 0;
-    size_t n = src.size() < size - 1 ? src.size() : size - 1;
+    const size_t n = bounded_size(size, src);
     if (n != 0)
         std::memmove(dst, src.data(), n);
+    dst[n] = '\0';
+    return n;
+}
+
+// copy_bounded for a text that is mostly short, where the call to memmove counts: the
+// bytes are moved inline (copy_bytes). Kept apart from copy_bounded, whose many callers
+// are smaller with the call.
+inline size_t copy_short_bounded(char *dst, size_t size, std::string_view src) noexcept
+{
+    if (dst == nullptr || size == 0)
+        return 0;
+    const size_t n = bounded_size(size, src);
+    copy_bytes(dst, src.data(), n);
     dst[n] = '\0';
     return n;
 }

@@ -73,12 +73,11 @@ std::optional<size_t> merge_line(char *out, const char *line, const char *word) 
     }
     size_t pos = 0;
     if (!entry_alone) {
-        std::memmove(out, typed.data(), kept);
+        copy_bytes(out, typed.data(), kept);
         pos = kept;
         out[pos++] = ' ';
     }
-    if (!entry.empty())
-        std::memmove(out + pos, entry.data(), entry.size());
+    copy_bytes(out + pos, entry.data(), entry.size());
     out[merged_len] = '\0';
     return merged_len;
 }

@@ -1,6 +1,7 @@
 // The library's record of the command being checked: class, access kind, keyword and the
 // fully qualified command in force, and the predicates that rule dispatch asks of it.
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -74,7 +75,7 @@ private:
 
 // The first significant word: the first word, or the one after a leading "no" when the
 // text is longer than "no" itself.
-std::string_view first_significant(WordReader &words) noexcept
+[[gnu::always_inline]] inline std::string_view first_significant(WordReader &words) noexcept
 {
     std::string_view word = words.next();
     if (word == "no" && words.longer_than(2))
@@ -114,7 +115,30 @@ uint32_t access_of(uint32_t cmd_class) noexcept
 void set_keyword(std::string_view word) noexcept
 {
     if (!word.empty())
-        cli::copy_bounded(cmd_line_info.keyword, word);
+        cli::copy_short_bounded(cmd_line_info.keyword, sizeof cmd_line_info.keyword, word);
+}
+
+// True when the text lies in the help buffer.
+bool in_help_buffer(const char *text) noexcept
+{
+    const auto at = reinterpret_cast<uintptr_t>(text);
+    const auto begin = reinterpret_cast<uintptr_t>(g_help_fq_cmd);
+    return at >= begin && at < begin + sizeof g_help_fq_cmd;
+}
+
+// Writes the mode part followed by the help line into the help buffer, cut at its size.
+void join_help_fq(const char *fq_cmd, const char *cmd_str) noexcept
+{
+    if (in_help_buffer(fq_cmd) || in_help_buffer(cmd_str)) {
+        // Joined in a scratch copy first: a text in the help buffer would be overwritten.
+        char joined[CLI_HELP_FQ_CMD_SIZE];
+        const size_t n = cli::copy_bounded(joined, cli::text_view(fq_cmd));
+        const size_t total = n + cli::copy_bounded(joined + n, sizeof joined - n, cli::text_view(cmd_str));
+        std::memcpy(g_help_fq_cmd, joined, total + 1);
+        return;
+    }
+    const size_t n = cli::copy_short_bounded(g_help_fq_cmd, sizeof g_help_fq_cmd, cli::text_view(fq_cmd));
+    cli::copy_short_bounded(g_help_fq_cmd + n, sizeof g_help_fq_cmd - n, cli::text_view(cmd_str));
 }
 
 const char *or_null(const char *s) noexcept
@@ -141,11 +165,7 @@ int set_cmd_line_info(const char *cmd_str, const char *fq_cmd, uint32_t cmd_type
     cli::command_changed();
     const char *fq = fq_cmd;
     if (cmd_type == CLI_CMD_TYPE_HELP) {
-        // Joined in a scratch copy first: either text may already live in the help buffer.
-        char joined[CLI_HELP_FQ_CMD_SIZE];
-        const size_t n = cli::copy_bounded(joined, cli::text_view(fq_cmd));
-        const size_t total = n + cli::copy_bounded(joined + n, sizeof joined - n, cli::text_view(cmd_str));
-        std::memcpy(g_help_fq_cmd, joined, total + 1);
+        join_help_fq(fq_cmd, cmd_str);
         fq = g_help_fq_cmd;
     }
     CLI_TRACE_ROLE("fq_cmd: '%s'\n", or_null(fq));
