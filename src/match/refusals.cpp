@@ -10,14 +10,15 @@ namespace cli {
 
 namespace {
 
-// The characters that open a word (opens_word), as a bit set.
-constexpr std::array<uint64_t, 4> kOpensWord = [] {
+// The characters that open no word (opens_word), as a bit set.
+constexpr std::array<uint64_t, 4> kOpensNoWord = [] {
     std::array<uint64_t, 4> bits{};
     for (int c = 0; c < 256; ++c)
-        if (opens_word(static_cast<char>(c)))
+        if (!opens_word(static_cast<char>(c)))
             bits[static_cast<size_t>(c) >> 6] |= uint64_t{1} << (c & 63);
     return bits;
 }();
+constexpr std::array<uint64_t, 4> kEveryChar = {~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}};
 
 // first_char_fails for every first character at once: with a first character, only the
 // characters that open a word other than it (and other than the configure initial when it
@@ -28,8 +29,7 @@ void set_first_pass(CutCommand &c) noexcept
         const auto u = static_cast<unsigned char>(ch);
         c.first_pass[u >> 6] |= uint64_t{1} << (u & 63);
     };
-    for (size_t w = 0; w < 4; ++w)
-        c.first_pass[w] = !kShortcuts || c.first_char == '\0' ? ~uint64_t{0} : ~kOpensWord[w];
+    c.first_pass = !kShortcuts || c.first_char == '\0' ? kEveryChar : kOpensNoWord;
     set(c.first_char);
     if (c.first_char == 'c')
         set(c.configure_initial);
