@@ -86,6 +86,8 @@ private:
 // True when the NUL-terminated text begins with the configuration prefix.
 bool has_config_prefix(const char *fq) noexcept
 {
+    // Written out: one compare of a byte with a constant each.
+#pragma GCC unroll 16
     for (size_t i = 0; i < kConfigPrefix.size(); ++i)
         if (fq[i] != kConfigPrefix[i])  // a terminator differs from every prefix character
             return false;
