@@ -106,6 +106,14 @@ TEST_F(Refusals, ProbeRefusesExactlyThePatternsWhoseFirstWordsFail)
         {"show interfaces\tx", "show interface brief", false, kHelp, true},
         {"show interfaces briefly x", "show interface brief x", false, kHelp, false},
         {"show interfaces briefly y", "show interface brief x", false, kHelp, true},
+        // ... as far as the probe's 33 readable characters reach: a next word that begins on
+        // the last of them is compared; one that begins past them, or a longer word that runs
+        // over the last of them, decides nothing
+        {"show interfaces                 x", "show interface brief", false, kHelp, true},
+        {"show interfaces                  x", "show interface brief", false, kHelp, false},
+        {"show interfacesxxxxxxxxxxxxxxxx x", "show interface brief", false, kHelp, true},
+        {"show interfacesxxxxxxxxxxxxxxxxx x", "show interface brief", false, kHelp, false},
+        {"show interfacesxxxxxxxxxxxxxxxxxxxx x", "show interface brief", false, kHelp, false},
         {"show *", "show interface brief", false, kFull, false},
         {"show  interface", "show interface brief", false, kFull, false},
         {"show running-config interface ethernet1/1", "show running-config interface ethernet1/1", false, kFull,

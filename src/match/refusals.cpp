@@ -110,17 +110,19 @@ bool probe_refuses_past_first_char(const char *field, size_t size, CutCommand &c
 bool help_tail_refuses(const char *p, const WordProbe &probe, uint32_t d) noexcept
 {
     constexpr size_t avail = kProbeSize + 1;
-    size_t i = d;    // in the pattern: inside a word that holds the command word before j
-    uint32_t j = d;  // in the probe: a blank joining two command words
+    size_t i = d + 1;  // in the pattern: inside a word that holds the command word before j
+    uint32_t j = d;    // in the probe: a blank joining two command words
     for (;;) {
+        // p[i - 1] is a word character: the caller's at d, the last one compared after.
         while (i < avail && is_word_char(p[i]))
             ++i;
         // The pattern's next token must be a word, after blanks; anything else (a wildcard,
         // the end) decides nothing.
         if (i == avail || !is_blank(p[i]))
             return false;
-        while (i < avail && is_blank(p[i]))
+        do
             ++i;
+        while (i < avail && is_blank(p[i]));
         if (i == avail || !opens_word(p[i]))
             return false;
         ++j;  // where the command's next word begins
@@ -136,6 +138,7 @@ bool help_tail_refuses(const char *p, const WordProbe &probe, uint32_t d) noexce
             return (probe.start_mask & bit) != 0 ? opens_word(c) : is_word_char(c);
         if (!is_word_char(c))
             return false;
+        ++i;
     }
 }
 

@@ -156,7 +156,8 @@ inline uint32_t probe_difference(const char *p, const WordProbe &probe) noexcept
 // probe_refuses_words in online help past a difference at a joining blank d where the
 // pattern word goes on: that word begins with the command word before the blank, so it
 // fits, and the pattern's next word is compared with the command's next one in the same
-// way, for as long as the probe tells. Reads p within its kProbeSize + 1 characters.
+// way, for as long as the probe tells. Reads p within its kProbeSize + 1 characters; p[d] is
+// a word character.
 CLI_INTERNAL_EXPORT bool help_tail_refuses(const char *p, const WordProbe &probe, uint32_t d) noexcept;
 
 // 3. True when the pattern step whose words begin at p (with kProbeSize + 1 readable
