@@ -27,7 +27,10 @@ inline std::string_view bounded_view(const char (&field)[N]) noexcept
     // Fields hold short texts: the NUL is mostly in the first 16 bytes, found without a call.
     if constexpr (N >= 16) {
         const __m128i zero = _mm_setzero_si128();
-        size_t off = 0;
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(field));
+        if (const auto nul = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(first, zero))); nul != 0)
+            return {field, static_cast<size_t>(__builtin_ctz(nul))};
+        size_t off = 16;
         for (; off + 16 <= N; off += 16) {
             const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(field + off));
             if (const auto nul = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, zero))); nul != 0)

@@ -1,6 +1,7 @@
-// Moving short texts inline: the bytes land as memmove would put them, for every size where
-// the width of the two moves changes, at any alignment, overlapping either way, and no byte
-// outside the destination is written.
+// Bounded text: the view of a fixed field ends at its first NUL wherever it stands, or at
+// the field's end without one; moving short texts inline puts the bytes where memmove would
+// put them, for every size where the width of the two moves changes, at any alignment,
+// overlapping either way, and writes no byte outside the destination.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -22,7 +23,35 @@ std::vector<char> numbered(size_t n)
     return buf;
 }
 
+// Every position of the first NUL in a field of N bytes (and none), with bytes after it that
+// are not NUL.
+template <size_t N>
+void expect_views_end_at_the_first_nul()
+{
+    for (size_t nul = 0; nul <= N; ++nul) {
+        char field[N];
+        for (size_t i = 0; i < N; ++i)
+            field[i] = i == nul || (i > nul && i % 3 == 0) ? '\0' : 'x';
+        const std::string_view v = cli::bounded_view(field);
+        ASSERT_EQ(v.data(), field) << "field of " << N << ", NUL at " << nul;
+        ASSERT_EQ(v.size(), nul < N ? nul : N) << "field of " << N << ", NUL at " << nul;
+        ASSERT_EQ(cli::bounded_view(field, N).size(), v.size()) << "field of " << N << ", NUL at " << nul;
+    }
+}
+
 }  // namespace
+
+TEST(BoundedView, EndsAtTheFirstNulOrAtTheFieldsEnd)
+{
+    expect_views_end_at_the_first_nul<1>();
+    expect_views_end_at_the_first_nul<15>();
+    expect_views_end_at_the_first_nul<16>();
+    expect_views_end_at_the_first_nul<17>();
+    expect_views_end_at_the_first_nul<32>();
+    expect_views_end_at_the_first_nul<33>();
+    expect_views_end_at_the_first_nul<129>();
+    EXPECT_TRUE(cli::bounded_view(nullptr, 8).empty());
+}
 
 TEST(CopyBytes, MovesAsMemmoveDoes)
 {
