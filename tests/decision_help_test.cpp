@@ -119,6 +119,26 @@ TEST_F(DecisionHelpEntry, StagesOfACommandWithoutScopes)
         EXPECT_EQ(judge(row.cmd), row.expected) << row.label;
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << row.label;
         EXPECT_EQ(row.cmd.reason(), "untouched") << row.label;
+        // With the traces on the line is merged again between the mode check and the rest of
+        // the stage: the same answer, the stage's traces written, nothing else printed.
+        char *trace = nullptr;
+        size_t trace_len = 0;
+        g_cli_lib_debug_fp = open_memstream(&trace, &trace_len);
+        ASSERT_NE(g_cli_lib_debug_fp, nullptr);
+        g_cli_lib_debug_filter = CLI_TRACE_BIT_ROLE;
+        testing::internal::CaptureStdout();
+        const int traced = judge(row.cmd);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        g_cli_lib_debug_filter = 0;
+        std::fclose(g_cli_lib_debug_fp);
+        g_cli_lib_debug_fp = nullptr;
+        const std::string traces(trace != nullptr ? trace : "", trace_len);
+        std::free(trace);
+        EXPECT_EQ(traced, row.expected) << row.label << ", traced";
+        EXPECT_EQ(printed, "") << row.label << ", traced";
+        EXPECT_EQ(row.cmd.reason(), "untouched") << row.label << ", traced";
+        const bool exits = row.cmd.help == "exit" || row.cmd.help == "end";  // decided before the stage
+        EXPECT_EQ(traces.find("Raw user: ") != std::string::npos, !exits) << row.label << ": " << traces;
     }
 }
 

@@ -111,14 +111,19 @@ int check_help_entry_permission(const cli_role_parse_info_t *info)
     if (is_exit_cmd({merged, merged_len.value_or(0)}))
         return CLI_PERM_PERMIT;
     const uint32_t static_role = info->static_role;
-    // Help entries get no reason text.
-    if (const std::optional<int> refused = state_dependent_stage(static_role, nullptr))
-        return *refused;
-    // The line is merged once more, in the same way (a line too long is reported again).
-    if (!merge_repeats(merged_once, *info))
+    // Help entries get no reason text. Between the mode check and the rest of the stage the
+    // line is merged once more, in the same way (a line too long is reported again); when
+    // that would write the same line, the stage runs in one.
+    if (merge_repeats(merged_once, *info)) {
+        if (const std::optional<int> decided = static_role_stage(static_role, info->cmd_type, merged, nullptr))
+            return *decided;
+    } else {
+        if (const std::optional<int> refused = state_dependent_stage(static_role, nullptr))
+            return *refused;
         merge();
-    if (const std::optional<int> decided = static_role_grant_stage(static_role, info->cmd_type, merged, nullptr))
-        return *decided;
+        if (const std::optional<int> decided = static_role_grant_stage(static_role, info->cmd_type, merged, nullptr))
+            return *decided;
+    }
 
     const char *fq_cmd = info->fq_cmd != nullptr ? info->fq_cmd : "";
     CLI_TRACE_ROLE("\nCheck help entry for merged cmd: '%s', fq cmd: '%s'\n", merged, fq_cmd);

@@ -164,9 +164,11 @@ StaticGrant check_static_role_grant(uint32_t static_role, uint32_t kind, const c
     return grant_of(static_role, kind, cmd_str);
 }
 
-// The stage's parts are written out in one place, with no call between them: each is a
-// handful of mask tests on every check.
-std::optional<int> state_dependent_stage(uint32_t static_role, char *err_str) noexcept
+namespace {
+
+// The stage's parts, written out where each stage function calls them: each is a handful of
+// mask tests on every check.
+[[gnu::always_inline]] inline std::optional<int> state_part(uint32_t static_role, char *err_str) noexcept
 {
     const int reason_size = err_str != nullptr ? CLI_PERM_REASON_SIZE : 0;
     if (state_dep_check(static_role, err_str, reason_size) != 1) {
@@ -176,8 +178,8 @@ std::optional<int> state_dependent_stage(uint32_t static_role, char *err_str) no
     return std::nullopt;
 }
 
-std::optional<int> static_role_grant_stage(uint32_t static_role, uint32_t cmd_type, const char *text,
-                                           char *err_str) noexcept
+[[gnu::always_inline]] inline std::optional<int> grant_part(uint32_t static_role, uint32_t cmd_type, const char *text,
+                                                            char *err_str) noexcept
 {
     if ((static_role & cli_user_static_role & kCliTypeMask) == 0) {
         CLI_TRACE_ROLE("User not right CLI type: 0x%x cmd: 0x%x\n", cli_user_static_role, static_role);
@@ -197,12 +199,25 @@ std::optional<int> static_role_grant_stage(uint32_t static_role, uint32_t cmd_ty
     return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<int> state_dependent_stage(uint32_t static_role, char *err_str) noexcept
+{
+    return state_part(static_role, err_str);
+}
+
+std::optional<int> static_role_grant_stage(uint32_t static_role, uint32_t cmd_type, const char *text,
+                                           char *err_str) noexcept
+{
+    return grant_part(static_role, cmd_type, text, err_str);
+}
+
 std::optional<int> static_role_stage(uint32_t static_role, uint32_t cmd_type, const char *text,
                                      char *err_str) noexcept
 {
-    if (const std::optional<int> refused = state_dependent_stage(static_role, err_str))
+    if (const std::optional<int> refused = state_part(static_role, err_str))
         return refused;
-    return static_role_grant_stage(static_role, cmd_type, text, err_str);
+    return grant_part(static_role, cmd_type, text, err_str);
 }
 
 }  // namespace cli
