@@ -70,7 +70,8 @@ int check_user_permission(const cli_role_parse_info_t *info)
     if (info == nullptr)
         return CLI_PERM_DENY;
     const char *cmd = or_empty(info->cmd_str);
-    if (is_exit_cmd(cmd))
+    // "exit" and "end" both begin with 'e': any other line is not measured for them.
+    if (cmd[0] == 'e' && is_exit_cmd(cmd))
         return CLI_PERM_PERMIT;
 
     const char *fq_cmd = or_empty(info->fq_cmd);
