@@ -346,6 +346,23 @@ TEST(DispatchConvert, AccessScopeToCommandPattern)
     }
 }
 
+// The entry holds the pattern and then zeros only: nothing of a longer earlier conversion, nor
+// of the rule's field past its text, is left in it.
+TEST(DispatchConvert, AccessScopeEntryIsZeroPastThePattern)
+{
+    const rule_entry_t long_rule = rule(4, 12, std::string(128, 'w').c_str());
+    (void)role_convert_to_ruk_rule(&long_rule);
+    rule_entry_t short_rule = rule(4, 11, "ip");
+    std::memset(short_rule.rule_str + 3, 'x', sizeof short_rule.rule_str - 3);  // past the NUL
+    for (const uint32_t entity : {11u, 12u, 15u, 21u}) {
+        short_rule.entity = entity;
+        const rule_entry_t *out = role_convert_to_ruk_rule(&short_rule);
+        const size_t len = std::strlen(out->rule_str);
+        for (size_t i = len; i < sizeof out->rule_str; ++i)
+            ASSERT_EQ(out->rule_str[i], '\0') << entity << " at " << i;
+    }
+}
+
 TEST(DispatchConvert, AccessScopeToFeatureRule)
 {
     rule_entry_t show = rule(4, 11, "sme", ROLE_RULE_DENY);

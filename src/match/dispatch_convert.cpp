@@ -23,28 +23,47 @@ constexpr size_t kConvertedTextMax = 127;
 
 namespace cli {
 
-std::string_view ruk_pattern(uint32_t entity, std::string_view text, char *out) noexcept
+namespace {
+
+// By entity from ROLE_RULE_ENTITY_SCOPE_SHOW (show, config, clear, debug), then the head of
+// every other entity.
+using Head = PatternHead<16>;
+constexpr Head kHeads[] = {
+    pattern_head<16>(ROLE_RULE_ENTITY_SCOPE_SHOW),  pattern_head<16>(ROLE_RULE_ENTITY_SCOPE_CONFIG),
+    pattern_head<16>(ROLE_RULE_ENTITY_SCOPE_CLEAR), pattern_head<16>(ROLE_RULE_ENTITY_SCOPE_DEBUG),
+    pattern_head<16>(ROLE_RULE_ENTITY_SCOPE_EXEC),
+};
+static_assert(sizeof kHeads[0].text < kConvertedTextMax && sizeof kHeads[0].text <= ROLE_RULE_STR_SIZE,
+              "a head fits a pattern whole, with room after it");
+
+const Head &head_of(uint32_t entity) noexcept
 {
-    // "verb *" for every feature, "verb text *" for one; cut at kConvertedTextMax characters.
-    // The verb and the marks are a few characters: copied byte by byte, without a call.
-    size_t len = 0;
-    auto append_short = [&](std::string_view s) noexcept {
-        for (size_t i = 0; i < s.size() && len < kConvertedTextMax; ++i)
-            out[len++] = s[i];
-    };
-    const std::string_view verb = ruk_scope_verb(entity);
+    const uint32_t k = entity - ROLE_RULE_ENTITY_SCOPE_SHOW;
+    return kHeads[k < 4 ? k : 4];
+}
+
+}  // namespace
+
+std::string_view ruk_pattern(uint32_t entity, std::string_view text, char (&out)[ROLE_RULE_STR_SIZE]) noexcept
+{
+    // "verb *" for every feature, "verb text *" for one (the head, then the text or "*", then
+    // " *"), cut at kConvertedTextMax characters. The head fits whole; out holds zeros, so the
+    // head's padding and what follows the pattern are the zeros that were there.
+    if (text.empty())
+        return {out, 0};
+    const Head &head = head_of(entity);
+    std::memcpy(out, head.text, sizeof head.text);
+    size_t len = head.lead;
     if (text == "*") {
-        append_short(verb);
-        append_short(" *");
-    } else if (!text.empty()) {
-        append_short(verb);
-        append_short(" ");
-        const size_t n = std::min(text.size(), kConvertedTextMax - len);
-        std::memcpy(out + len, text.data(), n);
-        len += n;
-        append_short(" *");
+        out[len++] = '*';
+        return {out, len};
     }
-    out[len] = '\0';
+    const size_t n = std::min(text.size(), kConvertedTextMax - len);
+    std::memcpy(out + len, text.data(), n);
+    len += n;
+    for (const char c : {' ', '*'})
+        if (len < kConvertedTextMax)
+            out[len++] = c;
     return {out, len};
 }
 

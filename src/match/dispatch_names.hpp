@@ -69,7 +69,7 @@ inline bool is_ruk_component_field(const char (&field)[ROLE_RULE_STR_SIZE]) noex
 
 // The verb an access-scope rule of this entity puts before its text ("show", "config t ;",
 // "clear", "debug"), empty for the exec scope and anything else.
-inline std::string_view ruk_scope_verb(uint32_t entity) noexcept
+constexpr std::string_view ruk_scope_verb(uint32_t entity) noexcept
 {
     switch (entity) {
     case ROLE_RULE_ENTITY_SCOPE_SHOW:
@@ -85,9 +85,37 @@ inline std::string_view ruk_scope_verb(uint32_t entity) noexcept
     }
 }
 
+// The scopes with a verb are numbered in a row from show: tables of them are indexed by
+// entity - ROLE_RULE_ENTITY_SCOPE_SHOW.
+static_assert(ROLE_RULE_ENTITY_SCOPE_CONFIG == ROLE_RULE_ENTITY_SCOPE_SHOW + 1 &&
+              ROLE_RULE_ENTITY_SCOPE_CLEAR == ROLE_RULE_ENTITY_SCOPE_SHOW + 2 &&
+              ROLE_RULE_ENTITY_SCOPE_DEBUG == ROLE_RULE_ENTITY_SCOPE_SHOW + 3);
+
+// The bytes of an access-scope rule's pattern before the rule's text: the scope's verb and a
+// blank (a blank alone for the exec scope and anything else), zero-padded to N bytes so that
+// they are copied in one move.
+template <size_t N>
+struct PatternHead {
+    char text[N];
+    uint8_t lead;  // the verb and its blank
+};
+
+template <size_t N>
+constexpr PatternHead<N> pattern_head(uint32_t entity) noexcept
+{
+    static_assert(N >= 16, "every verb and its blank fit");
+    const std::string_view verb = ruk_scope_verb(entity);
+    PatternHead<N> h{};
+    for (size_t i = 0; i < verb.size(); ++i)
+        h.text[i] = verb[i];
+    h.text[verb.size()] = ' ';
+    h.lead = static_cast<uint8_t>(verb.size() + 1);
+    return h;
+}
+
 // Writes the command pattern that an access-scope rule of this entity and text stands for
-// into out (ROLE_RULE_STR_SIZE bytes: at most 127 characters and a NUL) and returns it: the
-// text of role_convert_to_ruk_rule.
-std::string_view ruk_pattern(uint32_t entity, std::string_view text, char *out) noexcept;
+// into out, a field that holds nothing but zeros (at most 127 characters, then zeros), and
+// returns it: the text of role_convert_to_ruk_rule.
+std::string_view ruk_pattern(uint32_t entity, std::string_view text, char (&out)[ROLE_RULE_STR_SIZE]) noexcept;
 
 }  // namespace cli
