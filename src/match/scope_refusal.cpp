@@ -90,14 +90,28 @@ Verdict word_verdict(VerbRefusal &v, const char *head, size_t lead, CutCommand &
     return Verdict::ByText;
 }
 
-void work_out(VerbRefusal &v, std::string_view verb, CutCommand &cmd) noexcept
+// The pattern's bytes before the text of each verb: the verb and its blank, then zeros.
+using VerbHead = PatternHead<kHeadSize>;
+constexpr VerbHead kVerbHeads[] = {
+    pattern_head<kHeadSize>(ROLE_RULE_ENTITY_SCOPE_SHOW),
+    pattern_head<kHeadSize>(ROLE_RULE_ENTITY_SCOPE_CONFIG),
+    pattern_head<kHeadSize>(ROLE_RULE_ENTITY_SCOPE_CLEAR),
+    pattern_head<kHeadSize>(ROLE_RULE_ENTITY_SCOPE_DEBUG),
+};
+constexpr bool heads_fit = [] {
+    for (const VerbHead &h : kVerbHeads)
+        if (h.lead < 2 || h.lead > 16)
+            return false;
+    return true;
+}();
+static_assert(heads_fit, "every verb is there and fits its head with room for the text");
+static_assert(std::size(kVerbHeads) == std::tuple_size_v<decltype(g_verbs)>, "a head for every verb");
+
+void work_out(VerbRefusal &v, const VerbHead &verb_head, CutCommand &cmd) noexcept
 {
-    // The pattern's bytes before the text, then zeros.
-    char head[kHeadSize] = {};
-    std::memcpy(head, verb.data(), verb.size());
-    head[verb.size()] = ' ';
-    const size_t lead = verb.size() + 1;
-    std::memcpy(v.head, head, sizeof head);
+    const char *const head = verb_head.text;
+    const size_t lead = verb_head.lead;
+    std::memcpy(v.head, head, sizeof v.head);
     v.cut = &cmd;
     v.lead = static_cast<uint8_t>(lead);
     if (cmd.steps.count == 0 || cmd.first_byte_refuses(head[0]))
@@ -151,10 +165,10 @@ bool decide(VerbRefusal &v, const char (&field)[ROLE_RULE_STR_SIZE], const CutCo
 }
 
 // The first rule of a verb in this cut: its verdict is worked out, then applied.
-[[gnu::noinline]] bool decide_anew(VerbRefusal &v, std::string_view verb, const char (&field)[ROLE_RULE_STR_SIZE],
+[[gnu::noinline]] bool decide_anew(VerbRefusal &v, const VerbHead &head, const char (&field)[ROLE_RULE_STR_SIZE],
                                    CutCommand &cmd) noexcept
 {
-    work_out(v, verb, cmd);
+    work_out(v, head, cmd);
     return decide(v, field, cmd);
 }
 
@@ -165,13 +179,12 @@ bool scope_pattern_refused(uint32_t entity, const char (&field)[ROLE_RULE_STR_SI
     if constexpr (!kShortcuts)
         return false;
     const uint32_t k = entity - ROLE_RULE_ENTITY_SCOPE_SHOW;
-    const std::string_view verb = ruk_scope_verb(entity);
     // An empty text stands for an empty pattern, without the verb.
-    if (k >= g_verbs.size() || verb.empty() || verb.size() + 1 > 16 || field[0] == '\0')
+    if (k >= g_verbs.size() || field[0] == '\0')
         return false;
     VerbRefusal &v = g_verbs[k];
     if (v.verdict == Verdict::Unknown || v.cut != &cmd)
-        return decide_anew(v, verb, field, cmd);
+        return decide_anew(v, kVerbHeads[k], field, cmd);
     return decide(v, field, cmd);
 }
 
