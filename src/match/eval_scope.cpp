@@ -128,7 +128,7 @@ CutCommand *scoped_command_slow(bool strip_no) noexcept
     return detail::g_served.cut_for[strip_no ? 1 : 0];
 }
 
-CutCommand *peek_scoped_command(bool strip_no) noexcept
+CutCommand *peek_scoped_command_slow(bool strip_no) noexcept
 {
     if (!eval_scope_applies())
         return nullptr;
@@ -162,11 +162,6 @@ void cmd_elems_stored() noexcept
 {
     detail::g_served.last_strip = -1;
     detail::g_served.unstripped_served = false;
-}
-
-uint32_t patterns_served() noexcept
-{
-    return detail::g_served.served;
 }
 
 void ruk_conversion_written() noexcept

@@ -108,9 +108,17 @@ inline CutCommand *scoped_command(bool strip_no) noexcept
     return scoped_command_slow(strip_no);
 }
 
+CLI_INTERNAL_EXPORT CutCommand *peek_scoped_command_slow(bool strip_no) noexcept;
+
 // The scope's cut without counting a pattern match: for a caller that matches several
-// patterns with the same strip_no and calls note_pattern_matched before the first.
-CLI_INTERNAL_EXPORT CutCommand *peek_scoped_command(bool strip_no) noexcept;
+// patterns with the same strip_no and calls note_pattern_matched before the first. Once the
+// scope has cut the command, the cut is handed out inline.
+inline CutCommand *peek_scoped_command(bool strip_no) noexcept
+{
+    if (CutCommand *const *cuts = served_cuts())
+        return cuts[strip_no ? 1 : 0];
+    return peek_scoped_command_slow(strip_no);
+}
 inline void note_pattern_matched(bool strip_no) noexcept
 {
     detail::note_served(detail::g_served, strip_no ? 1 : 0);
@@ -135,7 +143,10 @@ void cmd_elems_stored() noexcept;
 
 // How many pattern matches the scope has served so far: a feature whose matching changed it
 // has matched patterns.
-uint32_t patterns_served() noexcept;
+inline uint32_t patterns_served() noexcept
+{
+    return detail::g_served.served;
+}
 
 // The access-scope rule whose conversion the scope writes when it ends.
 inline void defer_ruk_conversion(const rule_entry_t *rule) noexcept
