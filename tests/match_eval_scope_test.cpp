@@ -712,6 +712,33 @@ TEST_F(EvalScope, RulesOfEveryTypeAndEntityMatchedTogetherAsAlone)
 // puts before it (after the configuration step, for config): cut at any byte, with a byte
 // changed, going on, after blanks, so that the pattern agrees with the command on part of the
 // probe's bytes and then parts from it inside the text, at its end or past it.
+// The conversion entry comes from the last access-scope rule matched, whether its pattern was
+// built for the match or refused before: a rule refused after one that was built, one built
+// after one refused, and the same rule matched again after another.
+TEST_F(EvalScope, ConversionEntryIsTheLastScopeRulesWhetherBuiltOrRefused)
+{
+    const rule_entry_t ip = scope(ROLE_RULE_ENTITY_SCOPE_SHOW, "ip");
+    const rule_entry_t vlan = scope(ROLE_RULE_ENTITY_SCOPE_SHOW, "vlan", ROLE_RULE_DENY);
+    const rule_entry_t router = scope(ROLE_RULE_ENTITY_SCOPE_CONFIG, "router");
+    const struct Case {
+        std::vector<rule_entry_t> rules;
+        const char *pattern;  // of the conversion entry
+    } cases[] = {
+        {{ip, vlan}, "show vlan *"},
+        {{vlan, ip}, "show ip *"},
+        {{ip, router}, "config t ; router *"},
+        {{ip, vlan, ip}, "show ip *"},
+        {{ip, cmd("show ip route *"), vlan}, "show vlan *"},
+    };
+    for (const uint32_t type : {CLI_CMD_TYPE_EXEC, CLI_CMD_TYPE_HELP}) {
+        const RandomLine l{"show ip route", kExecMode + "show ip route", type, 0};
+        for (const Case &c : cases) {
+            expect_together_as_alone(l, c.rules);
+            EXPECT_STREQ(run_rules(l, c.rules, true).ruk.rule_str, c.pattern);
+        }
+    }
+}
+
 TEST_F(EvalScope, RandomScopeRulesMadeFromTheCommandsWords)
 {
     std::uniform_int_distribution<int> pick(0, 9);

@@ -63,13 +63,13 @@ namespace cli {
 
 namespace {
 
-// Out of line: the zero-filled pattern it builds on the stack would weigh on every refusal.
-[[gnu::noinline]] int build_and_match_scope_pattern(const rule_entry_t &rule, CutCommand &cmd) noexcept
+// The rule's command pattern, built into a zero-filled field like a rule's, meets the same
+// early refusals as a command rule's. Built once: the conversion entry owed for the rule is
+// copied from it when the evaluation ends.
+int build_and_match_scope_pattern(const rule_entry_t &rule, CutCommand &cmd) noexcept
 {
-    // The rule's command pattern, built where it is matched into a zero-filled field like a
-    // rule's, meets the same early refusals as a command rule's.
-    char pattern[ROLE_RULE_STR_SIZE] = {};
-    (void)ruk_pattern(rule.entity, rule_text(rule), pattern);
+    const char(&pattern)[ROLE_RULE_STR_SIZE] = build_scope_pattern(rule);
+    ruk_pattern_built(&rule);
     return cut_pattern_status(pattern, sizeof pattern, cmd);
 }
 

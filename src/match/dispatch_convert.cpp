@@ -15,6 +15,8 @@ namespace {
 
 rule_entry_t ruk_rule_entry;
 rule_entry_t component_rule_entry;
+// The pattern of the access-scope rule last built for a served match (build_scope_pattern).
+char scope_pattern[ROLE_RULE_STR_SIZE];
 
 // Longest text a converted rule keeps.
 constexpr size_t kConvertedTextMax = 127;
@@ -67,19 +69,37 @@ std::string_view ruk_pattern(uint32_t entity, std::string_view text, char (&out)
     return {out, len};
 }
 
+const char (&build_scope_pattern(const rule_entry_t &rule) noexcept)[ROLE_RULE_STR_SIZE]
+{
+    std::memset(scope_pattern, 0, sizeof scope_pattern);
+    (void)ruk_pattern(rule.entity, rule_text(rule), scope_pattern);
+    return scope_pattern;
+}
+
+void write_ruk_conversion(const rule_entry_t &rule, bool built) noexcept
+{
+    // The entry as a whole is zeros but for what the rule gives it.
+    std::memset(&ruk_rule_entry, 0, sizeof ruk_rule_entry);
+    ruk_rule_entry.id = rule.id;
+    ruk_rule_entry.perm = rule.perm;
+    ruk_rule_entry.type = rule.type;
+    ruk_rule_entry.entity = rule.entity;
+    if (built)
+        std::memcpy(ruk_rule_entry.rule_str, scope_pattern, sizeof ruk_rule_entry.rule_str);
+    else
+        (void)ruk_pattern(rule.entity, rule_text(rule), ruk_rule_entry.rule_str);
+}
+
 }  // namespace cli
 
 rule_entry_t *role_convert_to_ruk_rule(const rule_entry_t *rule)
 {
     cli::ruk_conversion_written();
-    std::memset(&ruk_rule_entry, 0, sizeof ruk_rule_entry);
-    if (rule == nullptr)
+    if (rule == nullptr) {
+        std::memset(&ruk_rule_entry, 0, sizeof ruk_rule_entry);
         return &ruk_rule_entry;
-    ruk_rule_entry.id = rule->id;
-    ruk_rule_entry.perm = rule->perm;
-    ruk_rule_entry.type = rule->type;
-    ruk_rule_entry.entity = rule->entity;
-    (void)cli::ruk_pattern(rule->entity, cli::rule_text(*rule), ruk_rule_entry.rule_str);
+    }
+    cli::write_ruk_conversion(*rule, false);
     return &ruk_rule_entry;
 }
 

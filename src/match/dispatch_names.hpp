@@ -118,4 +118,12 @@ constexpr PatternHead<N> pattern_head(uint32_t entity) noexcept
 // returns it: the text of role_convert_to_ruk_rule.
 std::string_view ruk_pattern(uint32_t entity, std::string_view text, char (&out)[ROLE_RULE_STR_SIZE]) noexcept;
 
+// The field in which an access-scope rule's pattern is built for a match served by the
+// evaluation scope: ruk_pattern into zeros.
+const char (&build_scope_pattern(const rule_entry_t &rule) noexcept)[ROLE_RULE_STR_SIZE];
+
+// Writes the library's conversion entry of an access-scope rule, as role_convert_to_ruk_rule
+// does; with built, from the pattern build_scope_pattern last built for this rule.
+void write_ruk_conversion(const rule_entry_t &rule, bool built) noexcept;
+
 }  // namespace cli

@@ -8,6 +8,7 @@
 #include "common/trace.hpp"
 #include "common/util.hpp"
 #include "match/cut_command.hpp"
+#include "match/dispatch_names.hpp"
 #include "match/feature_memo.hpp"
 #include "match/scope_refusal.hpp"
 #include "match/token.hpp"
@@ -28,7 +29,7 @@ EvalState g_eval;
 
 }  // namespace
 
-detail::ServedState detail::g_served{nullptr, {&g_eval.cmd[0], &g_eval.cmd[1]}, -1, false, 0, false, nullptr, nullptr, -1};
+detail::ServedState detail::g_served{nullptr, {&g_eval.cmd[0], &g_eval.cmd[1]}, -1, false, 0, false, nullptr, nullptr, false, -1};
 
 namespace {
 
@@ -91,7 +92,7 @@ void flush_owed() noexcept
     detail::g_served.unstripped_served = false;
     if (const rule_entry_t *rule = detail::g_served.ruk_rule) {
         detail::g_served.ruk_rule = nullptr;
-        (void)role_convert_to_ruk_rule(rule);
+        write_ruk_conversion(*rule, detail::g_served.ruk_built);
     }
 }
 

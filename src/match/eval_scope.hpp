@@ -22,7 +22,7 @@ namespace cli {
 //   steps of the last match (whose strip_no decides whether the last step keeps a leading
 //   "no ");
 // - the library's access-scope conversion entry (role_convert_to_ruk_rule), from the last
-//   access-scope rule matched.
+//   access-scope rule matched (from the pattern built for its match, when it was built).
 // A match is served when it is matched against the scope's cut instead of cutting the
 // command itself. The shared state is used only while tracing is off (a traced match cuts,
 // looks up and traces as always), while cmd_line_info still names the command the scope
@@ -56,6 +56,9 @@ struct ServedState {
     bool live;            // a scope is alive and its command has not changed since it began
     const char *scope_fq; // cmd_line_info.fq_cmd when the scope began
     const rule_entry_t *ruk_rule;  // the access-scope rule whose conversion is owed, or null
+    // The pattern of ruk_rule has been built for its match since it was deferred (the field
+    // of build_scope_pattern holds it): the conversion copies it rather than build it again.
+    bool ruk_built;
     int help_verb;                 // help_verb_match() of the scope's command, -1 until read
 };
 extern ServedState g_served;
@@ -152,6 +155,13 @@ inline uint32_t patterns_served() noexcept
 inline void defer_ruk_conversion(const rule_entry_t *rule) noexcept
 {
     detail::g_served.ruk_rule = rule;
+    detail::g_served.ruk_built = false;
+}
+// The pattern of this rule has just been built in the field of build_scope_pattern: the
+// conversion owed copies it when it is that rule's (any other rule's pattern there is gone).
+inline void ruk_pattern_built(const rule_entry_t *rule) noexcept
+{
+    detail::g_served.ruk_built = kShortcuts && detail::g_served.ruk_rule == rule;
 }
 // A conversion entry written now: nothing deferred is owed any more.
 void ruk_conversion_written() noexcept;
