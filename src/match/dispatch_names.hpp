@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string_view>
 
@@ -22,20 +23,26 @@ inline constexpr std::string_view ruk_intf_component_names[] = {
 };
 
 namespace detail {
-// Entry c: some name begins with the character c.
-inline constexpr std::array<bool, 256> kComponentNameInitials = [] {
-    std::array<bool, 256> t{};
+// Every name of both lists.
+inline constexpr auto kComponentNames = [] {
+    std::array<std::string_view, std::size(ruk_component_names) + std::size(ruk_intf_component_names)> all{};
+    size_t k = 0;
     for (std::string_view name : ruk_component_names)
-        t[static_cast<unsigned char>(name.front())] = true;
+        all[k++] = name;
     for (std::string_view name : ruk_intf_component_names)
-        t[static_cast<unsigned char>(name.front())] = true;
+        all[k++] = name;
+    return all;
+}();
+static_assert(kComponentNames.size() <= 8, "a byte holds a bit per name");
+// Entry c: bit k is set when name k begins with the character c.
+inline constexpr std::array<uint8_t, 256> kComponentNameInitials = [] {
+    std::array<uint8_t, 256> t{};
+    for (size_t k = 0; k < kComponentNames.size(); ++k)
+        t[static_cast<unsigned char>(kComponentNames[k].front())] |= static_cast<uint8_t>(1u << k);
     return t;
 }();
 inline constexpr bool names_fit_a_field = [] {
-    for (std::string_view name : ruk_component_names)
-        if (name.empty() || name.size() >= ROLE_RULE_STR_SIZE - 1)
-            return false;
-    for (std::string_view name : ruk_intf_component_names)
+    for (std::string_view name : kComponentNames)
         if (name.empty() || name.size() >= ROLE_RULE_STR_SIZE - 1)
             return false;
     return true;
@@ -48,22 +55,22 @@ static_assert(names_fit_a_field, "every name and its NUL fit a rule's text");
 // no more of the field is read than a name and one byte.
 inline bool is_ruk_component_field(const char (&field)[ROLE_RULE_STR_SIZE]) noexcept
 {
-    // Most texts differ from every name in their first letter.
-    if (!detail::kComponentNameInitials[static_cast<unsigned char>(field[0])])
-        return false;
+    // Most texts differ from every name in their first letter; the others are compared with
+    // the names of that letter only.
+    uint32_t candidates = detail::kComponentNameInitials[static_cast<unsigned char>(field[0])];
     // Names are short: a byte loop that stops at the first difference beats a call.
     auto same = [&field](std::string_view name) noexcept {
-        for (size_t i = 0; i < name.size(); ++i)
+        for (size_t i = 1; i < name.size(); ++i)
             if (field[i] != name[i])
                 return false;
         return field[name.size()] == '\0';
     };
-    for (std::string_view name : ruk_component_names)
-        if (same(name))
+    while (candidates != 0) {
+        const int k = std::countr_zero(candidates);
+        candidates &= candidates - 1;
+        if (same(detail::kComponentNames[static_cast<size_t>(k)]))
             return true;
-    for (std::string_view name : ruk_intf_component_names)
-        if (same(name))
-            return true;
+    }
     return false;
 }
 
