@@ -739,6 +739,33 @@ TEST_F(EvalScope, ConversionEntryIsTheLastScopeRulesWhetherBuiltOrRefused)
     }
 }
 
+// Scope rules whose text the first step's probe meets and does not refuse go straight to the
+// step-by-step match: texts that end before the probe parts from them (a word, part of one,
+// more words, "*"), that part inside a word or on a blank, in full matching and online help,
+// against one step and several.
+TEST_F(EvalScope, ScopeRulesThatTheProbePassesMatchedTogetherAsAlone)
+{
+    const char *const kTexts[] = {"ip", "i", "ip route", "ip route vrf", "ip  route", "ip rou", "ipv6", "ip *",
+                                  "*", "* route", "ip route *", "ip;", "ip ; x", "ip route vrf management x"};
+    const RandomLine lines[] = {
+        {"show ip route vrf management", kExecMode + "show ip route vrf management", CLI_CMD_TYPE_EXEC, 0},
+        {"show ip", kExecMode + "show ip", CLI_CMD_TYPE_HELP, 0},
+        {"show ip ro", kExecMode + "show ip ro", CLI_CMD_TYPE_HELP, 0},
+        {"show ipv6 route", kExecMode + "show ipv6 route", CLI_CMD_TYPE_EXEC, 0},
+        {"clear ip route *", kExecMode + "clear ip route *", CLI_CMD_TYPE_EXEC, 0},
+        {"ip route 10.0.0.0/8 null0", kConfMode + "ip route 10.0.0.0/8 null0", CLI_CMD_TYPE_EXEC, 0},
+        {"router ip x", kConfMode + "router ip x", CLI_CMD_TYPE_EXEC, 1},
+    };
+    const uint32_t kEntities[] = {ROLE_RULE_ENTITY_SCOPE_SHOW, ROLE_RULE_ENTITY_SCOPE_CLEAR,
+                                  ROLE_RULE_ENTITY_SCOPE_CONFIG, ROLE_RULE_ENTITY_SCOPE_EXEC};
+    for (const RandomLine &l : lines)
+        for (const uint32_t entity : kEntities)
+            for (const char *text : kTexts) {
+                expect_together_as_alone(l, {scope(entity, text)});
+                expect_together_as_alone(l, {scope(entity, "vlan"), scope(entity, text, ROLE_RULE_DENY), cmd("show *")});
+            }
+}
+
 TEST_F(EvalScope, RandomScopeRulesMadeFromTheCommandsWords)
 {
     std::uniform_int_distribution<int> pick(0, 9);
