@@ -742,7 +742,8 @@ TEST_F(EvalScope, ConversionEntryIsTheLastScopeRulesWhetherBuiltOrRefused)
 // Scope rules whose text the first step's probe meets and does not refuse go straight to the
 // step-by-step match: texts that end before the probe parts from them (a word, part of one,
 // more words, "*"), that part inside a word or on a blank, in full matching and online help,
-// against one step and several.
+// against one step, several and none; and command rules of the same texts, which a command
+// without steps refuses whatever their first character.
 TEST_F(EvalScope, ScopeRulesThatTheProbePassesMatchedTogetherAsAlone)
 {
     const char *const kTexts[] = {"ip", "i", "ip route", "ip route vrf", "ip  route", "ip rou", "ipv6", "ip *",
@@ -755,6 +756,8 @@ TEST_F(EvalScope, ScopeRulesThatTheProbePassesMatchedTogetherAsAlone)
         {"clear ip route *", kExecMode + "clear ip route *", CLI_CMD_TYPE_EXEC, 0},
         {"ip route 10.0.0.0/8 null0", kConfMode + "ip route 10.0.0.0/8 null0", CLI_CMD_TYPE_EXEC, 0},
         {"router ip x", kConfMode + "router ip x", CLI_CMD_TYPE_EXEC, 1},
+        {"", kExecMode, CLI_CMD_TYPE_EXEC, 0},
+        {"  ", kExecMode + "  ", CLI_CMD_TYPE_HELP, 0},
     };
     const uint32_t kEntities[] = {ROLE_RULE_ENTITY_SCOPE_SHOW, ROLE_RULE_ENTITY_SCOPE_CLEAR,
                                   ROLE_RULE_ENTITY_SCOPE_CONFIG, ROLE_RULE_ENTITY_SCOPE_EXEC};
@@ -763,6 +766,7 @@ TEST_F(EvalScope, ScopeRulesThatTheProbePassesMatchedTogetherAsAlone)
             for (const char *text : kTexts) {
                 expect_together_as_alone(l, {scope(entity, text)});
                 expect_together_as_alone(l, {scope(entity, "vlan"), scope(entity, text, ROLE_RULE_DENY), cmd("show *")});
+                expect_together_as_alone(l, {cmd(text), cmd("*"), cmd(" *"), cmd(""), scope(entity, text)});
             }
 }
 
