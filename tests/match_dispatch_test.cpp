@@ -7,6 +7,7 @@
 #include <string>
 
 #include "catalogue/cli_comp_group.hpp"
+#include "match/dispatch_names.hpp"
 #include "cli_system.h"
 
 using testing::internal::CaptureStdout;
@@ -343,6 +344,47 @@ TEST(DispatchConvert, AccessScopeToCommandPattern)
         const rule_entry_t near_end = rule(4, 12, std::string(n, 'w').c_str());
         const std::string whole = "config t ; " + std::string(n, 'w') + " *";
         EXPECT_EQ(std::string(role_convert_to_ruk_rule(&near_end)->rule_str), whole.substr(0, 127)) << n;
+    }
+}
+
+// The entry holds the pattern and then zeros only: nothing of a longer earlier conversion, nor
+// of the rule's field past its text, is left in it.
+TEST(DispatchConvert, AccessScopeEntryIsZeroPastThePattern)
+{
+    const rule_entry_t long_rule = rule(4, 12, std::string(128, 'w').c_str());
+    (void)role_convert_to_ruk_rule(&long_rule);
+    rule_entry_t short_rule = rule(4, 11, "ip");
+    std::memset(short_rule.rule_str + 3, 'x', sizeof short_rule.rule_str - 3);  // past the NUL
+    for (const uint32_t entity : {11u, 12u, 15u, 21u}) {
+        short_rule.entity = entity;
+        const rule_entry_t *out = role_convert_to_ruk_rule(&short_rule);
+        const size_t len = std::strlen(out->rule_str);
+        for (size_t i = len; i < sizeof out->rule_str; ++i)
+            ASSERT_EQ(out->rule_str[i], '\0') << entity << " at " << i;
+    }
+}
+
+// An access-scope rule names a whole feature only by one of the names exactly: a name cut
+// short, a name going on, another letter's case do not; what lies past the text's NUL does
+// not count.
+TEST(DispatchConvert, AccessScopeNamesAWholeFeatureOnlyExactly)
+{
+    const struct Case {
+        const char *text;
+        bool names;
+    } cases[] = {
+        {"sme", true},  {"sme-stg-admin", true}, {"sme-kmc-admin", true}, {"sme-recovery-officer", true},
+        {"vsan-assign-intf", true},
+        {"", false},    {"s", false},            {"sm", false},           {"sme-", false},
+        {"smex", false}, {"sme-stg-admi", false}, {"sme-stg-adminx", false}, {"sme-kmc", false},
+        {"Sme", false}, {"vsan", false},         {"vsan-assign-intf ", false}, {"vlan", false},
+        {"ip", false},
+    };
+    for (const Case &c : cases) {
+        rule_entry_t r = rule(4, 11, c.text);
+        const size_t len = std::strlen(c.text);
+        std::memset(r.rule_str + len + 1, 'x', sizeof r.rule_str - len - 1);
+        EXPECT_EQ(cli::is_ruk_component_field(r.rule_str), c.names) << c.text;
     }
 }
 

@@ -712,6 +712,64 @@ TEST_F(EvalScope, RulesOfEveryTypeAndEntityMatchedTogetherAsAlone)
 // puts before it (after the configuration step, for config): cut at any byte, with a byte
 // changed, going on, after blanks, so that the pattern agrees with the command on part of the
 // probe's bytes and then parts from it inside the text, at its end or past it.
+// The conversion entry comes from the last access-scope rule matched, whether its pattern was
+// built for the match or refused before: a rule refused after one that was built, one built
+// after one refused, and the same rule matched again after another.
+TEST_F(EvalScope, ConversionEntryIsTheLastScopeRulesWhetherBuiltOrRefused)
+{
+    const rule_entry_t ip = scope(ROLE_RULE_ENTITY_SCOPE_SHOW, "ip");
+    const rule_entry_t vlan = scope(ROLE_RULE_ENTITY_SCOPE_SHOW, "vlan", ROLE_RULE_DENY);
+    const rule_entry_t router = scope(ROLE_RULE_ENTITY_SCOPE_CONFIG, "router");
+    const struct Case {
+        std::vector<rule_entry_t> rules;
+        const char *pattern;  // of the conversion entry
+    } cases[] = {
+        {{ip, vlan}, "show vlan *"},
+        {{vlan, ip}, "show ip *"},
+        {{ip, router}, "config t ; router *"},
+        {{ip, vlan, ip}, "show ip *"},
+        {{ip, cmd("show ip route *"), vlan}, "show vlan *"},
+    };
+    for (const uint32_t type : {CLI_CMD_TYPE_EXEC, CLI_CMD_TYPE_HELP}) {
+        const RandomLine l{"show ip route", kExecMode + "show ip route", type, 0};
+        for (const Case &c : cases) {
+            expect_together_as_alone(l, c.rules);
+            EXPECT_STREQ(run_rules(l, c.rules, true).ruk.rule_str, c.pattern);
+        }
+    }
+}
+
+// Scope rules whose text the first step's probe meets and does not refuse go straight to the
+// step-by-step match: texts that end before the probe parts from them (a word, part of one,
+// more words, "*"), that part inside a word or on a blank, in full matching and online help,
+// against one step, several and none; and command rules of the same texts, which a command
+// without steps refuses whatever their first character.
+TEST_F(EvalScope, ScopeRulesThatTheProbePassesMatchedTogetherAsAlone)
+{
+    const char *const kTexts[] = {"ip", "i", "ip route", "ip route vrf", "ip  route", "ip rou", "ipv6", "ip *",
+                                  "*", "* route", "ip route *", "ip;", "ip ; x", "ip route vrf management x"};
+    const RandomLine lines[] = {
+        {"show ip route vrf management", kExecMode + "show ip route vrf management", CLI_CMD_TYPE_EXEC, 0},
+        {"show ip", kExecMode + "show ip", CLI_CMD_TYPE_HELP, 0},
+        {"show ip ro", kExecMode + "show ip ro", CLI_CMD_TYPE_HELP, 0},
+        {"show ipv6 route", kExecMode + "show ipv6 route", CLI_CMD_TYPE_EXEC, 0},
+        {"clear ip route *", kExecMode + "clear ip route *", CLI_CMD_TYPE_EXEC, 0},
+        {"ip route 10.0.0.0/8 null0", kConfMode + "ip route 10.0.0.0/8 null0", CLI_CMD_TYPE_EXEC, 0},
+        {"router ip x", kConfMode + "router ip x", CLI_CMD_TYPE_EXEC, 1},
+        {"", kExecMode, CLI_CMD_TYPE_EXEC, 0},
+        {"  ", kExecMode + "  ", CLI_CMD_TYPE_HELP, 0},
+    };
+    const uint32_t kEntities[] = {ROLE_RULE_ENTITY_SCOPE_SHOW, ROLE_RULE_ENTITY_SCOPE_CLEAR,
+                                  ROLE_RULE_ENTITY_SCOPE_CONFIG, ROLE_RULE_ENTITY_SCOPE_EXEC};
+    for (const RandomLine &l : lines)
+        for (const uint32_t entity : kEntities)
+            for (const char *text : kTexts) {
+                expect_together_as_alone(l, {scope(entity, text)});
+                expect_together_as_alone(l, {scope(entity, "vlan"), scope(entity, text, ROLE_RULE_DENY), cmd("show *")});
+                expect_together_as_alone(l, {cmd(text), cmd("*"), cmd(" *"), cmd(""), scope(entity, text)});
+            }
+}
+
 TEST_F(EvalScope, RandomScopeRulesMadeFromTheCommandsWords)
 {
     std::uniform_int_distribution<int> pick(0, 9);

@@ -63,23 +63,26 @@ namespace cli {
 
 namespace {
 
-// Out of line: the zero-filled pattern it builds on the stack would weigh on every refusal.
-[[gnu::noinline]] int build_and_match_scope_pattern(const rule_entry_t &rule, CutCommand &cmd) noexcept
+// The rule's command pattern, built into a zero-filled field like a rule's, meets the same
+// early refusals as a command rule's (those the probe has not had its say in, when probed).
+// Built once: the conversion entry owed for the rule is copied from it when the evaluation
+// ends.
+int build_and_match_scope_pattern(const rule_entry_t &rule, CutCommand &cmd, bool probed) noexcept
 {
-    // The rule's command pattern, built where it is matched into a zero-filled field like a
-    // rule's, meets the same early refusals as a command rule's.
-    char pattern[ROLE_RULE_STR_SIZE] = {};
-    (void)ruk_pattern(rule.entity, rule_text(rule), pattern);
-    return cut_pattern_status(pattern, sizeof pattern, cmd);
+    const char(&pattern)[ROLE_RULE_STR_SIZE] = build_scope_pattern(rule);
+    ruk_pattern_built(&rule);
+    return probed ? cut_pattern_status_past_first_char(pattern, sizeof pattern, cmd)
+                  : cut_pattern_status(pattern, sizeof pattern, cmd);
 }
 
 }  // namespace
 
 int match_scope_pattern(const rule_entry_t &rule, CutCommand &cmd) noexcept
 {
-    if (scope_pattern_refused(rule.entity, rule.rule_str, cmd))
+    const ScopeProbe probe = scope_pattern_probe(rule.entity, rule.rule_str, cmd);
+    if (probe == ScopeProbe::Refused)
         return CLI_MATCH_NONE;
-    return build_and_match_scope_pattern(rule, cmd);
+    return build_and_match_scope_pattern(rule, cmd, probe == ScopeProbe::Passed);
 }
 
 int match_rule_dispatch(const rule_entry_t &rule) noexcept

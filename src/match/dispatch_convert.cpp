@@ -15,6 +15,8 @@ namespace {
 
 rule_entry_t ruk_rule_entry;
 rule_entry_t component_rule_entry;
+// The pattern of the access-scope rule last built for a served match (build_scope_pattern).
+char scope_pattern[ROLE_RULE_STR_SIZE];
 
 // Longest text a converted rule keeps.
 constexpr size_t kConvertedTextMax = 127;
@@ -23,29 +25,69 @@ constexpr size_t kConvertedTextMax = 127;
 
 namespace cli {
 
-std::string_view ruk_pattern(uint32_t entity, std::string_view text, char *out) noexcept
+namespace {
+
+// By entity from ROLE_RULE_ENTITY_SCOPE_SHOW (show, config, clear, debug), then the head of
+// every other entity.
+using Head = PatternHead<16>;
+constexpr Head kHeads[] = {
+    pattern_head<16>(ROLE_RULE_ENTITY_SCOPE_SHOW),  pattern_head<16>(ROLE_RULE_ENTITY_SCOPE_CONFIG),
+    pattern_head<16>(ROLE_RULE_ENTITY_SCOPE_CLEAR), pattern_head<16>(ROLE_RULE_ENTITY_SCOPE_DEBUG),
+    pattern_head<16>(ROLE_RULE_ENTITY_SCOPE_EXEC),
+};
+static_assert(sizeof kHeads[0].text < kConvertedTextMax && sizeof kHeads[0].text <= ROLE_RULE_STR_SIZE,
+              "a head fits a pattern whole, with room after it");
+
+const Head &head_of(uint32_t entity) noexcept
 {
-    // "verb *" for every feature, "verb text *" for one; cut at kConvertedTextMax characters.
-    // The verb and the marks are a few characters: copied byte by byte, without a call.
-    size_t len = 0;
-    auto append_short = [&](std::string_view s) noexcept {
-        for (size_t i = 0; i < s.size() && len < kConvertedTextMax; ++i)
-            out[len++] = s[i];
-    };
-    const std::string_view verb = ruk_scope_verb(entity);
+    const uint32_t k = entity - ROLE_RULE_ENTITY_SCOPE_SHOW;
+    return kHeads[k < 4 ? k : 4];
+}
+
+}  // namespace
+
+std::string_view ruk_pattern(uint32_t entity, std::string_view text, char (&out)[ROLE_RULE_STR_SIZE]) noexcept
+{
+    // "verb *" for every feature, "verb text *" for one (the head, then the text or "*", then
+    // " *"), cut at kConvertedTextMax characters. The head fits whole; out holds zeros, so the
+    // head's padding and what follows the pattern are the zeros that were there.
+    if (text.empty())
+        return {out, 0};
+    const Head &head = head_of(entity);
+    std::memcpy(out, head.text, sizeof head.text);
+    size_t len = head.lead;
     if (text == "*") {
-        append_short(verb);
-        append_short(" *");
-    } else if (!text.empty()) {
-        append_short(verb);
-        append_short(" ");
-        const size_t n = std::min(text.size(), kConvertedTextMax - len);
-        std::memcpy(out + len, text.data(), n);
-        len += n;
-        append_short(" *");
+        out[len++] = '*';
+        return {out, len};
     }
-    out[len] = '\0';
+    const size_t n = std::min(text.size(), kConvertedTextMax - len);
+    std::memcpy(out + len, text.data(), n);
+    len += n;
+    for (const char c : {' ', '*'})
+        if (len < kConvertedTextMax)
+            out[len++] = c;
     return {out, len};
+}
+
+const char (&build_scope_pattern(const rule_entry_t &rule) noexcept)[ROLE_RULE_STR_SIZE]
+{
+    std::memset(scope_pattern, 0, sizeof scope_pattern);
+    (void)ruk_pattern(rule.entity, rule_text(rule), scope_pattern);
+    return scope_pattern;
+}
+
+void write_ruk_conversion(const rule_entry_t &rule, bool built) noexcept
+{
+    // The entry as a whole is zeros but for what the rule gives it.
+    std::memset(&ruk_rule_entry, 0, sizeof ruk_rule_entry);
+    ruk_rule_entry.id = rule.id;
+    ruk_rule_entry.perm = rule.perm;
+    ruk_rule_entry.type = rule.type;
+    ruk_rule_entry.entity = rule.entity;
+    if (built)
+        std::memcpy(ruk_rule_entry.rule_str, scope_pattern, sizeof ruk_rule_entry.rule_str);
+    else
+        (void)ruk_pattern(rule.entity, rule_text(rule), ruk_rule_entry.rule_str);
 }
 
 }  // namespace cli
@@ -53,14 +95,11 @@ std::string_view ruk_pattern(uint32_t entity, std::string_view text, char *out) 
 rule_entry_t *role_convert_to_ruk_rule(const rule_entry_t *rule)
 {
     cli::ruk_conversion_written();
-    std::memset(&ruk_rule_entry, 0, sizeof ruk_rule_entry);
-    if (rule == nullptr)
+    if (rule == nullptr) {
+        std::memset(&ruk_rule_entry, 0, sizeof ruk_rule_entry);
         return &ruk_rule_entry;
-    ruk_rule_entry.id = rule->id;
-    ruk_rule_entry.perm = rule->perm;
-    ruk_rule_entry.type = rule->type;
-    ruk_rule_entry.entity = rule->entity;
-    (void)cli::ruk_pattern(rule->entity, cli::rule_text(*rule), ruk_rule_entry.rule_str);
+    }
+    cli::write_ruk_conversion(*rule, false);
     return &ruk_rule_entry;
 }
 

@@ -8,6 +8,7 @@
 #include "common/trace.hpp"
 #include "common/util.hpp"
 #include "match/cut_command.hpp"
+#include "match/dispatch_names.hpp"
 #include "match/feature_memo.hpp"
 #include "match/scope_refusal.hpp"
 #include "match/token.hpp"
@@ -28,7 +29,7 @@ EvalState g_eval;
 
 }  // namespace
 
-detail::ServedState detail::g_served{nullptr, {&g_eval.cmd[0], &g_eval.cmd[1]}, -1, false, 0, false, nullptr, nullptr, -1};
+detail::ServedState detail::g_served{nullptr, {&g_eval.cmd[0], &g_eval.cmd[1]}, -1, false, 0, false, nullptr, nullptr, false, -1};
 
 namespace {
 
@@ -91,7 +92,7 @@ void flush_owed() noexcept
     detail::g_served.unstripped_served = false;
     if (const rule_entry_t *rule = detail::g_served.ruk_rule) {
         detail::g_served.ruk_rule = nullptr;
-        (void)role_convert_to_ruk_rule(rule);
+        write_ruk_conversion(*rule, detail::g_served.ruk_built);
     }
 }
 
@@ -128,7 +129,7 @@ CutCommand *scoped_command_slow(bool strip_no) noexcept
     return detail::g_served.cut_for[strip_no ? 1 : 0];
 }
 
-CutCommand *peek_scoped_command(bool strip_no) noexcept
+CutCommand *peek_scoped_command_slow(bool strip_no) noexcept
 {
     if (!eval_scope_applies())
         return nullptr;
@@ -162,11 +163,6 @@ void cmd_elems_stored() noexcept
 {
     detail::g_served.last_strip = -1;
     detail::g_served.unstripped_served = false;
-}
-
-uint32_t patterns_served() noexcept
-{
-    return detail::g_served.served;
 }
 
 void ruk_conversion_written() noexcept

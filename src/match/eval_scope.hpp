@@ -22,7 +22,7 @@ namespace cli {
 //   steps of the last match (whose strip_no decides whether the last step keeps a leading
 //   "no ");
 // - the library's access-scope conversion entry (role_convert_to_ruk_rule), from the last
-//   access-scope rule matched.
+//   access-scope rule matched (from the pattern built for its match, when it was built).
 // A match is served when it is matched against the scope's cut instead of cutting the
 // command itself. The shared state is used only while tracing is off (a traced match cuts,
 // looks up and traces as always), while cmd_line_info still names the command the scope
@@ -56,6 +56,9 @@ struct ServedState {
     bool live;            // a scope is alive and its command has not changed since it began
     const char *scope_fq; // cmd_line_info.fq_cmd when the scope began
     const rule_entry_t *ruk_rule;  // the access-scope rule whose conversion is owed, or null
+    // The pattern of ruk_rule has been built for its match since it was deferred (the field
+    // of build_scope_pattern holds it): the conversion copies it rather than build it again.
+    bool ruk_built;
     int help_verb;                 // help_verb_match() of the scope's command, -1 until read
 };
 extern ServedState g_served;
@@ -108,9 +111,17 @@ inline CutCommand *scoped_command(bool strip_no) noexcept
     return scoped_command_slow(strip_no);
 }
 
+CLI_INTERNAL_EXPORT CutCommand *peek_scoped_command_slow(bool strip_no) noexcept;
+
 // The scope's cut without counting a pattern match: for a caller that matches several
-// patterns with the same strip_no and calls note_pattern_matched before the first.
-CLI_INTERNAL_EXPORT CutCommand *peek_scoped_command(bool strip_no) noexcept;
+// patterns with the same strip_no and calls note_pattern_matched before the first. Once the
+// scope has cut the command, the cut is handed out inline.
+inline CutCommand *peek_scoped_command(bool strip_no) noexcept
+{
+    if (CutCommand *const *cuts = served_cuts())
+        return cuts[strip_no ? 1 : 0];
+    return peek_scoped_command_slow(strip_no);
+}
 inline void note_pattern_matched(bool strip_no) noexcept
 {
     detail::note_served(detail::g_served, strip_no ? 1 : 0);
@@ -135,12 +146,22 @@ void cmd_elems_stored() noexcept;
 
 // How many pattern matches the scope has served so far: a feature whose matching changed it
 // has matched patterns.
-uint32_t patterns_served() noexcept;
+inline uint32_t patterns_served() noexcept
+{
+    return detail::g_served.served;
+}
 
 // The access-scope rule whose conversion the scope writes when it ends.
 inline void defer_ruk_conversion(const rule_entry_t *rule) noexcept
 {
     detail::g_served.ruk_rule = rule;
+    detail::g_served.ruk_built = false;
+}
+// The pattern of this rule has just been built in the field of build_scope_pattern: the
+// conversion owed copies it when it is that rule's (any other rule's pattern there is gone).
+inline void ruk_pattern_built(const rule_entry_t *rule) noexcept
+{
+    detail::g_served.ruk_built = kShortcuts && detail::g_served.ruk_rule == rule;
 }
 // A conversion entry written now: nothing deferred is owed any more.
 void ruk_conversion_written() noexcept;

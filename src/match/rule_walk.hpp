@@ -75,10 +75,11 @@ public:
         if (below_ >= type)
             return CLI_MATCH_NONE;
         if (entity == ROLE_RULE_ENTITY_COMMAND && type != ROLE_RULE_TYPE_ACCESS_SCOPE) {
-            // As scoped_command(false) serves it, then the first refusal of cut_pattern_status.
+            // As scoped_command(false) serves it, then the first refusal of cut_pattern_status
+            // (a command without steps gets 0 there whatever its first-pass set lets by).
             note_pattern_matched(false);
             CutCommand &cmd = *cuts_[0];
-            if (cmd.steps.count == 0 || cmd.first_byte_refuses(rule.rule_str[0]))
+            if (cmd.first_byte_refuses(rule.rule_str[0]))
                 return CLI_MATCH_NONE;
             return cut_pattern_status(rule.rule_str, kRuleTextMax, cmd);
         }

@@ -90,14 +90,28 @@ Verdict word_verdict(VerbRefusal &v, const char *head, size_t lead, CutCommand &
     return Verdict::ByText;
 }
 
-void work_out(VerbRefusal &v, std::string_view verb, CutCommand &cmd) noexcept
+// The pattern's bytes before the text of each verb: the verb and its blank, then zeros.
+using VerbHead = PatternHead<kHeadSize>;
+constexpr VerbHead kVerbHeads[] = {
+    pattern_head<kHeadSize>(ROLE_RULE_ENTITY_SCOPE_SHOW),
+    pattern_head<kHeadSize>(ROLE_RULE_ENTITY_SCOPE_CONFIG),
+    pattern_head<kHeadSize>(ROLE_RULE_ENTITY_SCOPE_CLEAR),
+    pattern_head<kHeadSize>(ROLE_RULE_ENTITY_SCOPE_DEBUG),
+};
+constexpr bool heads_fit = [] {
+    for (const VerbHead &h : kVerbHeads)
+        if (h.lead < 2 || h.lead > 16)
+            return false;
+    return true;
+}();
+static_assert(heads_fit, "every verb is there and fits its head with room for the text");
+static_assert(std::size(kVerbHeads) == std::tuple_size_v<decltype(g_verbs)>, "a head for every verb");
+
+void work_out(VerbRefusal &v, const VerbHead &verb_head, CutCommand &cmd) noexcept
 {
-    // The pattern's bytes before the text, then zeros.
-    char head[kHeadSize] = {};
-    std::memcpy(head, verb.data(), verb.size());
-    head[verb.size()] = ' ';
-    const size_t lead = verb.size() + 1;
-    std::memcpy(v.head, head, sizeof head);
+    const char *const head = verb_head.text;
+    const size_t lead = verb_head.lead;
+    std::memcpy(v.head, head, sizeof v.head);
     v.cut = &cmd;
     v.lead = static_cast<uint8_t>(lead);
     if (cmd.steps.count == 0 || cmd.first_byte_refuses(head[0]))
@@ -108,9 +122,11 @@ void work_out(VerbRefusal &v, std::string_view verb, CutCommand &cmd) noexcept
         v.verdict = word_verdict(v, head, lead, cmd);
 }
 
-// The probe against the text of the field where the pattern holds it; false when the text
-// ends before the two part (the pattern's " *" is not in the field).
-bool text_refused(VerbRefusal &v, const char (&field)[ROLE_RULE_STR_SIZE], bool help) noexcept
+// The probe against the text of the field where the pattern holds it: Refused when it
+// refuses the text's bytes; else Passed, also when the text ends before the two part (the
+// pattern's " *" is not in the field) or the config text opens with a probe's length of
+// blanks, where the probe would mostly decide nothing.
+ScopeProbe text_probe(VerbRefusal &v, const char (&field)[ROLE_RULE_STR_SIZE], bool help) noexcept
 {
     const char *p = field;
     if (v.text_alone) {
@@ -118,7 +134,7 @@ bool text_refused(VerbRefusal &v, const char (&field)[ROLE_RULE_STR_SIZE], bool 
         while (b < kProbeSize && is_blank(field[b]))
             ++b;
         if (b == kProbeSize)
-            return false;
+            return ScopeProbe::Passed;
         p = field + b;  // kProbeSize + 1 readable bytes and more: the field holds 129
     } else {
         std::memcpy(v.head + v.lead, field, kTextRead);
@@ -127,8 +143,8 @@ bool text_refused(VerbRefusal &v, const char (&field)[ROLE_RULE_STR_SIZE], bool 
     // Before the text's NUL the bytes are the pattern's; the probe holds no NUL, so the two
     // part at the latest there.
     if (p[probe_difference(p, *v.probe)] == '\0')
-        return false;
-    return probe_refuses_words(p, *v.probe, help);
+        return ScopeProbe::Passed;
+    return probe_refuses_words(p, *v.probe, help) ? ScopeProbe::Refused : ScopeProbe::Passed;
 }
 
 }  // namespace
@@ -138,40 +154,39 @@ static_assert(ROLE_RULE_STR_SIZE >= kTextRead + kProbeSize + 1 && kHeadSize >= 1
 
 namespace {
 
-bool decide(VerbRefusal &v, const char (&field)[ROLE_RULE_STR_SIZE], const CutCommand &cmd) noexcept
+ScopeProbe decide(VerbRefusal &v, const char (&field)[ROLE_RULE_STR_SIZE], const CutCommand &cmd) noexcept
 {
     switch (v.verdict) {
     case Verdict::RefuseAll:
-        return true;
+        return ScopeProbe::Refused;
     case Verdict::ByText:
-        return text_refused(v, field, cmd.match_type == CLI_MATCH_TYPE_HELP);
+        return text_probe(v, field, cmd.match_type == CLI_MATCH_TYPE_HELP);
     default:
-        return false;
+        return ScopeProbe::Unknown;
     }
 }
 
 // The first rule of a verb in this cut: its verdict is worked out, then applied.
-[[gnu::noinline]] bool decide_anew(VerbRefusal &v, std::string_view verb, const char (&field)[ROLE_RULE_STR_SIZE],
-                                   CutCommand &cmd) noexcept
+[[gnu::noinline]] ScopeProbe decide_anew(VerbRefusal &v, const VerbHead &head,
+                                         const char (&field)[ROLE_RULE_STR_SIZE], CutCommand &cmd) noexcept
 {
-    work_out(v, verb, cmd);
+    work_out(v, head, cmd);
     return decide(v, field, cmd);
 }
 
 }  // namespace
 
-bool scope_pattern_refused(uint32_t entity, const char (&field)[ROLE_RULE_STR_SIZE], CutCommand &cmd) noexcept
+ScopeProbe scope_pattern_probe(uint32_t entity, const char (&field)[ROLE_RULE_STR_SIZE], CutCommand &cmd) noexcept
 {
     if constexpr (!kShortcuts)
-        return false;
+        return ScopeProbe::Unknown;
     const uint32_t k = entity - ROLE_RULE_ENTITY_SCOPE_SHOW;
-    const std::string_view verb = ruk_scope_verb(entity);
     // An empty text stands for an empty pattern, without the verb.
-    if (k >= g_verbs.size() || verb.empty() || verb.size() + 1 > 16 || field[0] == '\0')
-        return false;
+    if (k >= g_verbs.size() || field[0] == '\0')
+        return ScopeProbe::Unknown;
     VerbRefusal &v = g_verbs[k];
     if (v.verdict == Verdict::Unknown || v.cut != &cmd)
-        return decide_anew(v, verb, field, cmd);
+        return decide_anew(v, kVerbHeads[k], field, cmd);
     return decide(v, field, cmd);
 }
 
