@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "cli_system/match.h"
 #include "common/util.hpp"
@@ -35,6 +38,25 @@ const char *joined_in_place(const LeadWords &lead, size_t &span) noexcept
     return base;
 }
 
+// Bit i: text[i] is a ' ', for the probe's kProbeSize bytes.
+uint32_t blanks_of(const char *text) noexcept
+{
+#if defined(__SSE2__)
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + 16));
+    const auto lo_bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(lo, blank)));
+    const auto hi_bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(hi, blank)));
+    return lo_bits | (hi_bits << 16);
+#else
+    uint32_t bits = 0;
+    for (size_t i = 0; i < kProbeSize; ++i)
+        bits |= static_cast<uint32_t>(text[i] == ' ') << i;
+    return bits;
+#endif
+}
+static_assert(kProbeSize == 32, "blanks_of reads two halves of 16 bytes");
+
 }  // namespace
 
 void build_probe(const LeadWords &lead, WordProbe &probe) noexcept
@@ -46,16 +68,10 @@ void build_probe(const LeadWords &lead, WordProbe &probe) noexcept
         std::memcpy(probe.text, base, n);
         probe.len = static_cast<uint32_t>(n);
         probe.complete = span <= kProbeSize;
-        probe.blank_mask = 0;
-        probe.start_mask = 0;
-        for (size_t k = 0; k < lead.count; ++k) {
-            const auto at = static_cast<size_t>(lead.words[k].data() - base);
-            if (k > 0 && at - 1 < kProbeSize)
-                probe.blank_mask |= uint32_t{1} << (at - 1);
-            if (at >= kProbeSize)
-                break;
-            probe.start_mask |= uint32_t{1} << at;
-        }
+        // Words hold no blank: every ' ' in the text joins two words, and the next word
+        // begins right after it (one past the text's end is dropped by the shift).
+        probe.blank_mask = blanks_of(probe.text);
+        probe.start_mask = 1u | (probe.blank_mask << 1);
         return;
     }
     probe.len = 0;
