@@ -221,6 +221,35 @@ TEST_F(Refusals, ConfigurationStepStatusOfAConfigurationStepIsTheMatchersStatus)
     }
 }
 
+// The same for first steps the command's own mode steps or configure command became, each
+// configuration step text in turn (the statuses of the texts against each other are known
+// ahead), and for a configure command that is not the first step.
+TEST_F(Refusals, ConfigurationStepStatusOfTheCommandsOwnConfigurationStepIsTheMatchersStatus)
+{
+    const uint32_t modes[] = {CLI_CONFIG_MODE_TERMINAL, CLI_CONFIG_MODE_SESSION, CLI_CONFIG_MODE_SYNC};
+    struct Line {
+        std::string cmd;
+        std::string fq;
+    };
+    const std::vector<Line> lines = {
+        {"shutdown", config_fq({"interface ethernet1/1", "shutdown"})},
+        {"configure terminal", exec_fq("configure terminal")},
+        {"configure session s1", exec_fq("configure session s1")},
+        {"configure sync", exec_fq("configure sync")},
+        {"conf t", exec_fq("conf t")},
+        {"show configure terminal", exec_fq("show configure terminal")},
+    };
+    for (const Line &line : lines)
+        for (uint32_t mode : modes)
+            for (int type : {CLI_MATCH_TYPE_FULL, CLI_MATCH_TYPE_HELP}) {
+                cli::CutCommand &cmd = cut(line.cmd, line.fq, kFull);
+                const std::string first(cmd.steps.steps[0]);
+                EXPECT_EQ(cli::first_config_step_status(mode, cmd, type),
+                          match_cmd_elem(std::string(cli::config_step_text(mode)).c_str(), first.c_str(), type))
+                    << "line '" << line.cmd << "' first step '" << first << "' mode " << mode << " type " << type;
+            }
+}
+
 TEST_F(Refusals, ConfigurationStepStatusIsKeptAndSharedOnlyForTheSameStep)
 {
     cli::CutCommand &cmd = cut("shutdown", config_fq({"interface ethernet1/1", "shutdown"}), kFull);

@@ -2,6 +2,8 @@
 #include "match/cut_command.hpp"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -150,13 +152,71 @@ bool cut_both(const char *fq, CutCommand (&cuts)[2]) noexcept
     return differ;
 }
 
+namespace {
+
+// The configuration step texts, by mode 1 to 3 (config_step_text).
+constexpr uint32_t kConfigModes[] = {CLI_CONFIG_MODE_TERMINAL, CLI_CONFIG_MODE_SYNC, CLI_CONFIG_MODE_SESSION};
+constexpr size_t kConfigTexts = std::size(kConfigModes);
+
+size_t config_mode_index(uint32_t mode) noexcept
+{
+    return mode == CLI_CONFIG_MODE_SYNC ? 1 : mode == CLI_CONFIG_MODE_SESSION ? 2 : 0;
+}
+
+// The texts themselves, as config_step_text gives them (the views split_fq_steps stores).
+const std::array<std::string_view, kConfigTexts> kConfigStepTexts = [] {
+    std::array<std::string_view, kConfigTexts> t{};
+    for (size_t k = 0; k < kConfigTexts; ++k)
+        t[k] = config_step_text(kConfigModes[k]);
+    return t;
+}();
+
+// The index of the configuration step text the cut's first step is, as split_fq_steps
+// stored it (the same view), or -1.
+int stored_config_text(const StepViews &steps) noexcept
+{
+    if (steps.config_mode == 0)
+        return -1;
+    const size_t k = config_mode_index(steps.config_mode);
+    const std::string_view first = steps.steps[0];
+    return first.data() == kConfigStepTexts[k].data() && first.size() == kConfigStepTexts[k].size()
+               ? static_cast<int>(k)
+               : -1;
+}
+
+// The status of each configuration step text against each, for full matching and online
+// help, worked out at load as first_config_step_status works it out (the texts are plain
+// words, compared from the command text's words without tracing): a command in
+// configuration mode opens with one of these texts, and patterns that begin with a
+// configure command compare theirs with it.
+using ConfigStatusTable = std::array<std::array<std::array<int8_t, 2>, kConfigTexts>, kConfigTexts>;
+const ConfigStatusTable kConfigVsConfig = [] {
+    ConfigStatusTable t{};
+    for (size_t c = 0; c < kConfigTexts; ++c) {
+        const std::string_view cmd_text = config_step_text(kConfigModes[c]);
+        LeadWords lead;
+        read_lead_words(cmd_text, lead);
+        for (size_t p = 0; p < kConfigTexts; ++p)
+            for (size_t h = 0; h < 2; ++h) {
+                const std::string_view text = config_step_text(kConfigModes[p]);
+                const int type = h == 1 ? CLI_MATCH_TYPE_HELP : CLI_MATCH_TYPE_FULL;
+                const int status = lead.whole ? match_step_words(text, lead, type) : match_step(text, cmd_text, type);
+                t[p][c][h] = static_cast<int8_t>(status);
+            }
+    }
+    return t;
+}();
+
+}  // namespace
+
 int first_config_step_status(uint32_t mode, CutCommand &cmd, int match_type) noexcept
 {
     const std::string_view text = config_step_text(mode);
-    // A command in configuration mode opens with a configuration step of the same texts:
-    // each of them, two plain words, matches itself in full, in either kind of match.
-    if (kShortcuts && cmd.steps.kept() > 0 && cmd.steps.steps[0] == text)
-        return CLI_MATCH_FULL;
+    // A command in configuration mode opens with one of the configuration step texts: their
+    // statuses against each other are known.
+    if (kShortcuts)
+        if (const int c = stored_config_text(cmd.steps); c >= 0)
+            return kConfigVsConfig[config_mode_index(mode)][static_cast<size_t>(c)][match_type == CLI_MATCH_TYPE_HELP ? 1 : 0];
     const LeadWords &lead = cmd.lead_words(0);
     return lead.whole ? match_step_words(text, lead, match_type) : match_step(text, cmd.steps.steps[0], match_type);
 }

@@ -31,21 +31,22 @@ bool starts_conf_step(std::string_view rest) noexcept
 
 }  // namespace
 
-std::string_view session_config_step() noexcept
+uint32_t session_config_mode() noexcept
 {
     if (cli_permission_config_sync() != 0 || cli_permission_config_switch_profile() != 0 ||
         cli_permission_config_switch_profile_import() != 0 || g_cli_ignore_ssn != 0)
-        return "config sync";
+        return CLI_CONFIG_MODE_SYNC;
     if ((cli_user_static_role & CLI_SR_CONFIG_TERMINAL) != 0)
-        return "config t";
+        return CLI_CONFIG_MODE_TERMINAL;
     if ((cli_user_static_role & CLI_SR_CONFIG_SESSION) != 0)
-        return "config s";
-    return "config t";
+        return CLI_CONFIG_MODE_SESSION;
+    return CLI_CONFIG_MODE_TERMINAL;
 }
 
 void split_fq_steps(std::string_view fq, bool strip_no, StepViews &out) noexcept
 {
     out.count = 0;
+    out.config_mode = 0;
     size_t pos = 0;
     while (pos < fq.size() && (fq[pos] == CLI_FQ_STEP_SEP || fq[pos] == ' '))
         ++pos;
@@ -55,10 +56,13 @@ void split_fq_steps(std::string_view fq, bool strip_no, StepViews &out) noexcept
         const std::string_view rest = view_from(fq, pos);
         uint32_t mode = 0;
         if (starts_conf_step(rest)) {
-            out.push(session_config_step());
+            mode = session_config_mode();
+            out.push(config_step_text(mode));
+            out.config_mode = mode;
             pos += kConfStep.size();
         } else if (const auto after = expand_config(rest, mode)) {
             out.push(config_step_text(mode));
+            out.config_mode = mode;
             pos += *after;
         }
     }
