@@ -223,16 +223,32 @@ int first_config_step_status(uint32_t mode, CutCommand &cmd, int match_type) noe
 
 namespace {
 
+// The pattern step without the blank that ends it (the one before a ";" that cuts the
+// pattern): the step matcher skips blanks, so it changes no status.
+std::string_view without_end_blank(std::string_view step) noexcept
+{
+    return step.size() > 1 && is_blank(step.back()) ? std::string_view(step.data(), step.size() - 1) : step;
+}
+
+// The step memo for the command's step i (1 to kStepMemos): the twin's, when it holds the
+// step as the same text, so that both cuts of a "no" line share what either worked out.
+CutCommand::StepMemo &step_memo_of(CutCommand &cmd, size_t i) noexcept
+{
+    return cmd.twin_shares_step(i) ? cmd.twin->step_memo[i - 1] : cmd.step_memo[i - 1];
+}
+
 // match_step of a pattern step against the command's step i, from the step's words; for the
-// steps after the first, the last such status is remembered by the pattern step's text.
+// steps after the first, the last such status is remembered by the pattern step's text
+// (without a blank that ends it).
 int step_status(std::string_view step, CutCommand &cmd, size_t i, int match_type) noexcept
 {
+    const std::string_view key = kShortcuts && i > 0 && i <= CutCommand::kStepMemos ? without_end_blank(step) : step;
     CutCommand::StepMemo *const slot = kShortcuts && i > 0 && i <= CutCommand::kStepMemos &&
-                                               step.size() <= sizeof CutCommand::StepMemo::text
-                                           ? &cmd.step_memo[i - 1]
+                                               key.size() <= sizeof CutCommand::StepMemo::text
+                                           ? &step_memo_of(cmd, i)
                                            : nullptr;
-    if (slot != nullptr && slot->valid && slot->match_type == match_type && slot->len == step.size() &&
-        std::memcmp(slot->text, step.data(), step.size()) == 0)
+    if (slot != nullptr && slot->valid && slot->match_type == match_type && slot->len == key.size() &&
+        std::memcmp(slot->text, key.data(), key.size()) == 0)
         return slot->status;
     const LeadWords &lead = cmd.lead_words(i);
     // A plain step against a step of words is matched in one pass; any other is first
@@ -244,10 +260,10 @@ int step_status(std::string_view step, CutCommand &cmd, size_t i, int match_type
                               : match_step(step, cmd.steps.steps[i], match_type);
     if (slot != nullptr) {
         slot->valid = true;
-        slot->len = static_cast<uint8_t>(step.size());
+        slot->len = static_cast<uint8_t>(key.size());
         slot->match_type = static_cast<int8_t>(match_type);
         slot->status = static_cast<int8_t>(status);
-        std::memcpy(slot->text, step.data(), step.size());
+        std::memcpy(slot->text, key.data(), key.size());
     }
     return status;
 }
