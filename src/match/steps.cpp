@@ -94,42 +94,52 @@ namespace {
 
 // read_lead_words of a step of plain words only (each opening with a character that opens a
 // word, blanks between them): false, with lead unspecified, for any other step.
+// The count is kept in a register and stored once: stores into the words could otherwise
+// be the count's, for all the compiler knows.
 bool read_plain_words(std::string_view step, LeadWords &lead) noexcept
 {
     const char *p = step.data();
     const char *const end = p + step.size();
-    lead.count = 0;
+    size_t count = 0;
     for (;;) {
         while (p < end && is_blank(*p))
             ++p;
         if (p == end) {
+            lead.count = count;
             lead.whole = true;
             return true;
         }
         if (!opens_word(*p))
             return false;
-        if (lead.count == kLeadWordsMax) {
+        if (count == kLeadWordsMax) {
+            lead.count = count;
             lead.whole = false;  // a sixteenth word is followed by another
             return true;
         }
         const char *w = p;
         while (p < end && is_word_char(*p))
             ++p;
-        lead.words[lead.count++] = std::string_view(w, static_cast<size_t>(p - w));
+        lead.words[count++] = std::string_view(w, static_cast<size_t>(p - w));
     }
+}
+
+// read_lead_words token by token, for steps that are not plain words only; out of line, so
+// that the plain road saves no registers for it.
+[[gnu::noinline]] void read_lead_tokens(std::string_view step, LeadWords &lead) noexcept
+{
+    lead.count = 0;
+    TokenReader reader(step);
+    while (lead.count < kLeadWordsMax && reader.next() == TokenType::Word)
+        lead.words[lead.count++] = reader.text();
+    lead.whole = (lead.count == kLeadWordsMax ? reader.next() : reader.type()) == TokenType::Eol;
 }
 
 }  // namespace
 
 void read_lead_words(std::string_view step, LeadWords &lead) noexcept
 {
-    if (kShortcuts && read_plain_words(step, lead))
-        return;
-    lead.count = 0;
-    TokenReader reader(step);
-    while (lead.count < kLeadWordsMax && reader.next() == TokenType::Word)
-        lead.words[lead.count++] = reader.text();
-    lead.whole = (lead.count == kLeadWordsMax ? reader.next() : reader.type()) == TokenType::Eol;
+    if (!kShortcuts || !read_plain_words(step, lead))
+        read_lead_tokens(step, lead);
 }
 
 PatternStepReader::PatternStepReader(std::string_view pattern) noexcept : text_(pattern)
