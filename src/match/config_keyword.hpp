@@ -77,14 +77,22 @@ struct KnownConfigure {
 // character) with "config t ;", 1 with "config s ;", -1 otherwise.
 inline int common_config_form(std::string_view text) noexcept
 {
-    if (text.size() < 10 || text[8] != ' ' || text[9] != ';')
+    if (text.size() < 10)
         return -1;
-    // The first eight bytes as one word against the two forms' (the compiler folds these).
+    // The separator as one half-word, the first eight bytes as one word, against the two
+    // forms' (the compiler folds these).
+    auto half = [](const char *p) noexcept {
+        uint16_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
     auto word = [](const char *p) noexcept {
         uint64_t v;
         std::memcpy(&v, p, sizeof v);
         return v;
     };
+    if (half(text.data() + 8) != half(" ;"))
+        return -1;
     const uint64_t head = word(text.data());
     return head == word("config t") ? 0 : head == word("config s") ? 1 : -1;
 }
