@@ -113,8 +113,6 @@ KnownFormId known_form_of(std::string_view text) noexcept
 
 }  // namespace
 
-const std::optional<KnownConfigure> common_config_forms[2] = {kForms[kConfigT].known, kForms[kConfigS].known};
-
 bool keyword_form(const keyword_expansion_entry_t &row, std::string_view word) noexcept
 {
     return is_form_of(views_of(row), word);

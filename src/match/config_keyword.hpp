@@ -97,9 +97,15 @@ inline int common_config_form(std::string_view text) noexcept
     return head == word("config t") ? 0 : head == word("config s") ? 1 : -1;
 }
 
-// The known configure command of common form 0 or 1, worked out at load.
-CLI_INTERNAL_EXPORT extern const std::optional<KnownConfigure> common_config_forms[2];
-inline const std::optional<KnownConfigure> &common_config_known(int form) noexcept
+// The known configure command of common form 0 or 1: what expand_config makes of
+// "config t ;" and "config s ;" with the keyword rows above (known_configure of those texts
+// works it out at load, and the tests hold the two to each other). Known when the library
+// is compiled, so that the tests of every pattern of these forms fold into the code.
+inline constexpr std::optional<KnownConfigure> common_config_forms[2] = {
+    KnownConfigure{10, CLI_CONFIG_MODE_TERMINAL},
+    KnownConfigure{10, CLI_CONFIG_MODE_SESSION},
+};
+constexpr const std::optional<KnownConfigure> &common_config_known(int form) noexcept
 {
     return common_config_forms[form == 1 ? 1 : 0];
 }
