@@ -211,12 +211,12 @@ const ConfigStatusTable kConfigVsConfig = [] {
 
 int first_config_step_status(uint32_t mode, CutCommand &cmd, int match_type) noexcept
 {
-    const std::string_view text = config_step_text(mode);
     // A command in configuration mode opens with one of the configuration step texts: their
     // statuses against each other are known.
     if (kShortcuts)
         if (const int c = stored_config_text(cmd.steps); c >= 0)
             return kConfigVsConfig[config_mode_index(mode)][static_cast<size_t>(c)][match_type == CLI_MATCH_TYPE_HELP ? 1 : 0];
+    const std::string_view text = config_step_text(mode);
     const LeadWords &lead = cmd.lead_words(0);
     return lead.whole ? match_step_words(text, lead, match_type) : match_step(text, cmd.steps.steps[0], match_type);
 }
