@@ -40,6 +40,26 @@ const char *joined_in_place(const LeadWords &lead, size_t &span) noexcept
     return base;
 }
 
+// Copies n bytes (at most kProbeSize) without a call: two copies of a fixed size that
+// overlap cover every length from that size to twice it.
+void copy_short(char *to, const char *from, size_t n) noexcept
+{
+    if (n >= 16) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            to[i] = from[i];
+    }
+}
+static_assert(kProbeSize <= 32, "copy_short copies up to 32 bytes");
+
 // Bit i: text[i] is a ' ', for the probe's kProbeSize bytes.
 uint32_t blanks_of(const char *text) noexcept
 {
@@ -67,7 +87,7 @@ void build_probe(const LeadWords &lead, WordProbe &probe) noexcept
     size_t span = 0;
     if (const char *base = joined_in_place(lead, span)) {
         const size_t n = span < kProbeSize ? span : kProbeSize;
-        std::memcpy(probe.text, base, n);
+        copy_short(probe.text, base, n);
         probe.len = static_cast<uint32_t>(n);
         probe.complete = span <= kProbeSize;
         // Words hold no blank: every ' ' in the text joins two words, and the next word
