@@ -419,6 +419,27 @@ int single_step_status(std::string_view pattern, CutCommand &cmd) noexcept
 
 }  // namespace
 
+namespace {
+
+// The text of a field of size characters, up to its first NUL (bounded_view): 16 bytes at
+// a time while the field holds them, without a call.
+std::string_view field_text(const char *field, size_t size) noexcept
+{
+    size_t at = 0;
+#if defined(__SSE2__)
+    for (; size - at >= 16; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(field + at));
+        if (const auto nul = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()))))
+            return {field, at + static_cast<size_t>(__builtin_ctz(nul))};
+    }
+#endif
+    while (at < size && field[at] != '\0')
+        ++at;
+    return {field, at};
+}
+
+}  // namespace
+
 int cut_pattern_status_past_first_char(const char *field, size_t size, CutCommand &cmd) noexcept
 {
     // The probes have had their say: the pattern is matched step by step (the prefix memo
@@ -426,7 +447,7 @@ int cut_pattern_status_past_first_char(const char *field, size_t size, CutComman
     // first character to refuse on.
     if (cmd.steps.count == 0)
         return CLI_MATCH_NONE;
-    const std::string_view pattern = bounded_view(field, size);
+    const std::string_view pattern = field_text(field, size);
     if (cmd.steps.count == 1)
         if (const int status = single_step_status(pattern, cmd); status >= 0)
             return status;
