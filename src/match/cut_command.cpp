@@ -422,7 +422,8 @@ int single_step_status(std::string_view pattern, CutCommand &cmd) noexcept
 namespace {
 
 // The text of a field of size characters, up to its first NUL (bounded_view): 16 bytes at
-// a time while the field holds them, without a call.
+// a time while the field holds them, without a call. Callers pass a record's text field,
+// never null.
 std::string_view field_text(const char *field, size_t size) noexcept
 {
     size_t at = 0;
