@@ -229,6 +229,35 @@ TEST_F(Refusals, ConfigurationStepStatusOfAConfigurationStepIsTheMatchersStatus)
     }
 }
 
+// The same for first steps the command's own mode steps or configure command became, each
+// configuration step text in turn (the statuses of the texts against each other are known
+// ahead), and for a configure command that is not the first step.
+TEST_F(Refusals, ConfigurationStepStatusOfTheCommandsOwnConfigurationStepIsTheMatchersStatus)
+{
+    const uint32_t modes[] = {CLI_CONFIG_MODE_TERMINAL, CLI_CONFIG_MODE_SESSION, CLI_CONFIG_MODE_SYNC};
+    struct Line {
+        std::string cmd;
+        std::string fq;
+    };
+    const std::vector<Line> lines = {
+        {"shutdown", config_fq({"interface ethernet1/1", "shutdown"})},
+        {"configure terminal", exec_fq("configure terminal")},
+        {"configure session s1", exec_fq("configure session s1")},
+        {"configure sync", exec_fq("configure sync")},
+        {"conf t", exec_fq("conf t")},
+        {"show configure terminal", exec_fq("show configure terminal")},
+    };
+    for (const Line &line : lines)
+        for (uint32_t mode : modes)
+            for (int type : {CLI_MATCH_TYPE_FULL, CLI_MATCH_TYPE_HELP}) {
+                cli::CutCommand &cmd = cut(line.cmd, line.fq, kFull);
+                const std::string first(cmd.steps.steps[0]);
+                EXPECT_EQ(cli::first_config_step_status(mode, cmd, type),
+                          match_cmd_elem(std::string(cli::config_step_text(mode)).c_str(), first.c_str(), type))
+                    << "line '" << line.cmd << "' first step '" << first << "' mode " << mode << " type " << type;
+            }
+}
+
 TEST_F(Refusals, ConfigurationStepStatusIsKeptAndSharedOnlyForTheSameStep)
 {
     cli::CutCommand &cmd = cut("shutdown", config_fq({"interface ethernet1/1", "shutdown"}), kFull);
@@ -291,6 +320,53 @@ TEST_F(Refusals, StepMemoServesOnlyTheSameStepText)
     cmd.step_memo[0].status = CLI_MATCH_FULL;
     const Field other("config t ; interface *x ; shutdown");
     EXPECT_EQ(cli::cut_pattern_status(other.text, sizeof other.text, cmd), CLI_MATCH_NONE);
+}
+
+// The blank that ends a step cut at a ";" changes no status: the same step at the pattern's
+// end gets the memo's status, a step that differs in any other blank does not.
+TEST_F(Refusals, StepMemoServesTheSameStepWithoutTheBlankThatEndsIt)
+{
+    cli::CutCommand &cmd = cut("shutdown", config_fq({"interface ethernet1/1", "shutdown"}), kFull);
+    const Field first("config t ; interface * ; shutdown");
+    ASSERT_EQ(cli::cut_pattern_status(first.text, sizeof first.text, cmd), CLI_MATCH_FULL);
+    ASSERT_TRUE(cmd.step_memo[0].valid);
+    for (const char *same : {"config t ; interface *", "config t ; interface *\t"}) {
+        cmd.step_memo[0].status = CLI_MATCH_NONE;  // planted
+        const Field f(same);
+        EXPECT_EQ(cli::cut_pattern_status(f.text, sizeof f.text, cmd), CLI_MATCH_NONE) << same;
+    }
+    for (const char *other : {"config t ; interface *  ; shutdown", "config t ;  interface * ; shutdown"}) {
+        // The memo as the first pattern leaves it, with a planted status; a miss rewrites it.
+        cmd.step_memo[0].valid = false;
+        ASSERT_EQ(cli::cut_pattern_status(first.text, sizeof first.text, cmd), CLI_MATCH_FULL);
+        cmd.step_memo[0].status = CLI_MATCH_NONE;
+        const Field f(other);
+        EXPECT_EQ(cli::cut_pattern_status(f.text, sizeof f.text, cmd), CLI_MATCH_FULL) << other;
+    }
+}
+
+// Both cuts of a "no" line keep the status of a step they hold as the same text in one
+// memo, the first cut's; the last step, which differs, each keeps in its own.
+TEST_F(Refusals, TwinCutsShareTheStepMemoOfTheSameStepsOnly)
+{
+    cut("no shutdown", config_fq({"interface ethernet1/1", "no shutdown"}), kFull);
+    cli::CutCommand &as_cut = *cli::peek_scoped_command(false);
+    cli::CutCommand &stripped = *cli::peek_scoped_command(true);
+    const Field pattern("config t ; interface * ; shutdown ; x");
+    EXPECT_EQ(cli::cut_pattern_status(pattern.text, sizeof pattern.text, stripped), CLI_MATCH_SUBMODE);
+    EXPECT_FALSE(stripped.step_memo[0].valid);
+    ASSERT_TRUE(as_cut.step_memo[0].valid);
+    EXPECT_TRUE(stripped.step_memo[1].valid);
+    EXPECT_FALSE(as_cut.step_memo[1].valid);
+    // Planted in the shared memo: either cut gets it for the shared step.
+    as_cut.step_memo[0].status = CLI_MATCH_NONE;
+    EXPECT_EQ(cli::cut_pattern_status(pattern.text, sizeof pattern.text, as_cut), CLI_MATCH_NONE);
+    EXPECT_EQ(cli::cut_pattern_status(pattern.text, sizeof pattern.text, stripped), CLI_MATCH_NONE);
+    // Planted in the stripped cut's own memo of the last step: the other cut does not see it.
+    as_cut.step_memo[0].status = CLI_MATCH_FULL;
+    stripped.step_memo[1].status = CLI_MATCH_NONE;
+    const Field no_last("config t ; interface * ; no shutdown");
+    EXPECT_EQ(cli::cut_pattern_status(no_last.text, sizeof no_last.text, as_cut), CLI_MATCH_FULL);
 }
 
 // The bytes before the step at which a pattern failed (its third step or later): a pattern

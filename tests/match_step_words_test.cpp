@@ -179,6 +179,44 @@ TEST(StepWords, LeadWordsAreTheWordTokensOfTheStep)
     }
 }
 
+// The same for steps of any bytes (controls, bytes from 0x80 on, quotes, '=', '\\', the
+// characters that open no word, tabs) and of any length around the 16-byte chunks and the
+// 64 bytes the words are read from in one pass, each step read as a view into a longer text.
+TEST(StepWords, LeadWordsOfStepsOfAnyBytesAreTheWordTokens)
+{
+    const std::string odd = std::string("\"'*=\\;|><\t\x7f\x80\xff\x01\x19#", 17);
+    for (const uint32_t seed : test_seeds::seeds(2217)) {
+        SCOPED_TRACE(test_seeds::replay(seed));
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<int> pick(0, 99);
+        std::uniform_int_distribution<size_t> length(0, 90);
+        std::uniform_int_distribution<int> any_byte(0, 255);
+        for (int round = 0; round < 20000; ++round) {
+            std::string text;
+            const size_t n = round % 10 == 0 ? 64 + static_cast<size_t>(pick(rng) % 3) - 1 : length(rng);
+            for (size_t i = 0; i < n; ++i) {
+                const int p = pick(rng);
+                text.push_back(p < 15 ? ' ' : p < 85 ? static_cast<char>('a' + p % 26) : p < 97 ? odd[static_cast<size_t>(p) % odd.size()] : static_cast<char>(any_byte(rng)));
+            }
+            const std::string padded = text + std::string(32, 'x');
+            const std::string_view step(padded.data(), text.size());
+            cli::LeadWords lead;
+            cli::read_lead_words(step, lead);
+            cli::TokenReader reader(step);
+            size_t k = 0;
+            while (k < cli::kLeadWordsMax && reader.next() == cli::TokenType::Word) {
+                ASSERT_LT(k, lead.count) << "'" << text << "'";
+                ASSERT_EQ(lead.words[k].data(), reader.text().data()) << "'" << text << "' word " << k;
+                ASSERT_EQ(lead.words[k], reader.text()) << "'" << text << "' word " << k;
+                ++k;
+            }
+            ASSERT_EQ(lead.count, k) << "'" << text << "'";
+            const bool whole = (k == cli::kLeadWordsMax ? reader.next() : reader.type()) == cli::TokenType::Eol;
+            ASSERT_EQ(lead.whole, whole) << "'" << text << "'";
+        }
+    }
+}
+
 // A step the first step's probe refuses fails when matched token by token, in full matching
 // and in online help (where a pattern word longer than the command word is read on, and the
 // next pair of words compared).

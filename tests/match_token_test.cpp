@@ -1,7 +1,10 @@
 // The token reader, the configure keyword forms and the recognition of a configure command.
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "match/config_keyword.hpp"
 #include "match_fixture.hpp"
 
 namespace {
@@ -204,6 +207,33 @@ INSTANTIATE_TEST_SUITE_P(
                       ExpandCase{"co t", false, "", 0},
                       ExpandCase{"show config", false, "", 0},
                       ExpandCase{"", false, "", 0}));
+
+// The rows and common configure forms the matcher knows when the library is compiled are
+// the exported table's rows, byte for byte, and what the configure reader makes of the two
+// common forms.
+TEST(KeywordExpansion, CompiledRowsAndCommonFormsAreTheReadersOwn)
+{
+    for (uint32_t i = 0; i < KEYWORD_EXPANSION_TABLE_SIZE; ++i)
+        EXPECT_EQ(std::memcmp(&cli::kKeywordRows[i], &keyword_expansion_table[i], sizeof keyword_expansion_table[i]), 0)
+            << "row " << i;
+    const char *const texts[2] = {"config t ;", "config s ;"};
+    for (int form = 0; form < 2; ++form) {
+        SCOPED_TRACE(texts[form]);
+        EXPECT_EQ(cli::common_config_form(texts[form]), form);
+        const std::optional<cli::KnownConfigure> read = cli::known_configure(texts[form]);
+        const std::optional<cli::KnownConfigure> &compiled = cli::common_config_known(form);
+        ASSERT_TRUE(read.has_value());
+        ASSERT_TRUE(compiled.has_value());
+        EXPECT_EQ(compiled->length, read->length);
+        EXPECT_EQ(compiled->mode, read->mode);
+        const std::string pattern = std::string(texts[form]) + " interface *";
+        uint32_t mode = 0;
+        const char *after = expand_config_keyword(pattern.c_str(), &mode);
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(static_cast<size_t>(after - pattern.c_str()), compiled->length);
+        EXPECT_EQ(mode, compiled->mode);
+    }
+}
 
 TEST(ExpandConfigNull, NullArguments)
 {

@@ -33,7 +33,7 @@ bool is_form_of(const RowViews &row, std::string_view word) noexcept
 const std::array<RowViews, KEYWORD_EXPANSION_TABLE_SIZE> kRows = [] {
     std::array<RowViews, KEYWORD_EXPANSION_TABLE_SIZE> r{};
     for (size_t i = 0; i < r.size(); ++i)
-        r[i] = views_of(keyword_expansion_table[i]);
+        r[i] = views_of(kKeywordRows[i]);
     return r;
 }();
 
@@ -113,8 +113,6 @@ KnownFormId known_form_of(std::string_view text) noexcept
 
 }  // namespace
 
-const std::optional<KnownConfigure> common_config_forms[2] = {kForms[kConfigT].known, kForms[kConfigS].known};
-
 bool keyword_form(const keyword_expansion_entry_t &row, std::string_view word) noexcept
 {
     return is_form_of(views_of(row), word);
@@ -125,16 +123,10 @@ bool is_configure_word(std::string_view word) noexcept
     return is_form_of(kRows[KEYWORD_ID_CONFIGURE], word);
 }
 
-char configure_initial() noexcept
-{
-    const RowViews &row = kRows[KEYWORD_ID_CONFIGURE];
-    return row.keyword.empty() ? '\0' : row.keyword.front();
-}
-
 bool word_is_configure(const char *p, const char *end) noexcept
 {
     // A second character that differs from the shortest form's rules it out at once.
-    const char second = keyword_expansion_table[KEYWORD_ID_CONFIGURE].abbreviation[1];
+    const char second = kKeywordRows[KEYWORD_ID_CONFIGURE].abbreviation[1];
     if (configure_lead() != '\0' && second != '\0' && end - p >= 2 && p[1] != second)
         return false;
     const char *w = p;

@@ -17,6 +17,16 @@
 
 namespace cli {
 
+// The rows of the exported keyword table, known when the library is compiled: the table
+// (match_tables.cpp) is made of them, and the matcher reads them here, so that tests of the
+// first letters of "configure" fold into the code.
+inline constexpr keyword_expansion_entry_t kKeywordRows[KEYWORD_EXPANSION_TABLE_SIZE] = {
+    {KEYWORD_ID_CONFIGURE, "con", "configure"},
+    {KEYWORD_ID_TERMINAL, "t", "terminal"},
+    {KEYWORD_ID_SYNC, "sy", "sync"},
+    {KEYWORD_ID_SESSION, "s", "session"},
+};
+
 // True when word is one of the row's accepted forms.
 bool keyword_form(const keyword_expansion_entry_t &row, std::string_view word) noexcept;
 
@@ -24,12 +34,15 @@ bool keyword_form(const keyword_expansion_entry_t &row, std::string_view word) n
 bool is_configure_word(std::string_view word) noexcept;
 
 // The first letter of every form of "configure" (0 when the shortest form is empty).
-inline char configure_lead() noexcept
+constexpr char configure_lead() noexcept
 {
-    return keyword_expansion_table[KEYWORD_ID_CONFIGURE].abbreviation[0];
+    return kKeywordRows[KEYWORD_ID_CONFIGURE].abbreviation[0];
 }
 // The first letter of the keyword "configure" itself (0 when it is empty).
-char configure_initial() noexcept;
+constexpr char configure_initial() noexcept
+{
+    return kKeywordRows[KEYWORD_ID_CONFIGURE].keyword[0];
+}
 
 // The word that begins at p (and ends at the first character that is no word character, or
 // at end) is a form of "configure".
@@ -48,7 +61,7 @@ inline bool may_begin_configure(std::string_view word) noexcept
 inline bool may_open_with_configure(const char *field) noexcept
 {
     const char lead = configure_lead();
-    const char second = keyword_expansion_table[KEYWORD_ID_CONFIGURE].abbreviation[1];
+    const char second = kKeywordRows[KEYWORD_ID_CONFIGURE].abbreviation[1];
     return lead == '\0' || (field[0] == lead && (second == '\0' || field[1] == second)) ||
            (field[0] == 'c' && field[1] == 'o');
 }
@@ -64,21 +77,35 @@ struct KnownConfigure {
 // character) with "config t ;", 1 with "config s ;", -1 otherwise.
 inline int common_config_form(std::string_view text) noexcept
 {
-    if (text.size() < 10 || text[8] != ' ' || text[9] != ';')
+    if (text.size() < 10)
         return -1;
-    // The first eight bytes as one word against the two forms' (the compiler folds these).
+    // The separator as one half-word, the first eight bytes as one word, against the two
+    // forms' (the compiler folds these).
+    auto half = [](const char *p) noexcept {
+        uint16_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
     auto word = [](const char *p) noexcept {
         uint64_t v;
         std::memcpy(&v, p, sizeof v);
         return v;
     };
+    if (half(text.data() + 8) != half(" ;"))
+        return -1;
     const uint64_t head = word(text.data());
     return head == word("config t") ? 0 : head == word("config s") ? 1 : -1;
 }
 
-// The known configure command of common form 0 or 1, worked out at load.
-CLI_INTERNAL_EXPORT extern const std::optional<KnownConfigure> common_config_forms[2];
-inline const std::optional<KnownConfigure> &common_config_known(int form) noexcept
+// The known configure command of common form 0 or 1: what expand_config makes of
+// "config t ;" and "config s ;" with the keyword rows above (known_configure of those texts
+// works it out at load, and the tests hold the two to each other). Known when the library
+// is compiled, so that the tests of every pattern of these forms fold into the code.
+inline constexpr std::optional<KnownConfigure> common_config_forms[2] = {
+    KnownConfigure{10, CLI_CONFIG_MODE_TERMINAL},
+    KnownConfigure{10, CLI_CONFIG_MODE_SESSION},
+};
+constexpr const std::optional<KnownConfigure> &common_config_known(int form) noexcept
 {
     return common_config_forms[form == 1 ? 1 : 0];
 }

@@ -2,7 +2,12 @@
 #include "match/cut_command.hpp"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "cli_system/match.h"
 #include "common/util.hpp"
@@ -35,6 +40,45 @@ const char *joined_in_place(const LeadWords &lead, size_t &span) noexcept
     return base;
 }
 
+// Copies n bytes (at most kProbeSize) without a call: two copies of a fixed size that
+// overlap cover every length from that size to twice it.
+void copy_short(char *to, const char *from, size_t n) noexcept
+{
+    if (n >= 16) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            to[i] = from[i];
+    }
+}
+static_assert(kProbeSize <= 32, "copy_short copies up to 32 bytes");
+
+// Bit i: text[i] is a ' ', for the probe's kProbeSize bytes.
+uint32_t blanks_of(const char *text) noexcept
+{
+#if defined(__SSE2__)
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + 16));
+    const auto lo_bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(lo, blank)));
+    const auto hi_bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(hi, blank)));
+    return lo_bits | (hi_bits << 16);
+#else
+    uint32_t bits = 0;
+    for (size_t i = 0; i < kProbeSize; ++i)
+        bits |= static_cast<uint32_t>(text[i] == ' ') << i;
+    return bits;
+#endif
+}
+static_assert(kProbeSize == 32, "blanks_of reads two halves of 16 bytes");
+
 }  // namespace
 
 void build_probe(const LeadWords &lead, WordProbe &probe) noexcept
@@ -43,19 +87,13 @@ void build_probe(const LeadWords &lead, WordProbe &probe) noexcept
     size_t span = 0;
     if (const char *base = joined_in_place(lead, span)) {
         const size_t n = span < kProbeSize ? span : kProbeSize;
-        std::memcpy(probe.text, base, n);
+        copy_short(probe.text, base, n);
         probe.len = static_cast<uint32_t>(n);
         probe.complete = span <= kProbeSize;
-        probe.blank_mask = 0;
-        probe.start_mask = 0;
-        for (size_t k = 0; k < lead.count; ++k) {
-            const auto at = static_cast<size_t>(lead.words[k].data() - base);
-            if (k > 0 && at - 1 < kProbeSize)
-                probe.blank_mask |= uint32_t{1} << (at - 1);
-            if (at >= kProbeSize)
-                break;
-            probe.start_mask |= uint32_t{1} << at;
-        }
+        // Words hold no blank: every ' ' in the text joins two words, and the next word
+        // begins right after it (one past the text's end is dropped by the shift).
+        probe.blank_mask = blanks_of(probe.text);
+        probe.start_mask = 1u | (probe.blank_mask << 1);
         return;
     }
     probe.len = 0;
@@ -134,29 +172,103 @@ bool cut_both(const char *fq, CutCommand (&cuts)[2]) noexcept
     return differ;
 }
 
+namespace {
+
+// The configuration step texts, by mode 1 to 3 (config_step_text).
+constexpr uint32_t kConfigModes[] = {CLI_CONFIG_MODE_TERMINAL, CLI_CONFIG_MODE_SYNC, CLI_CONFIG_MODE_SESSION};
+constexpr size_t kConfigTexts = std::size(kConfigModes);
+
+size_t config_mode_index(uint32_t mode) noexcept
+{
+    return mode == CLI_CONFIG_MODE_SYNC ? 1 : mode == CLI_CONFIG_MODE_SESSION ? 2 : 0;
+}
+
+// The texts themselves, as config_step_text gives them (the views split_fq_steps stores).
+const std::array<std::string_view, kConfigTexts> kConfigStepTexts = [] {
+    std::array<std::string_view, kConfigTexts> t{};
+    for (size_t k = 0; k < kConfigTexts; ++k)
+        t[k] = config_step_text(kConfigModes[k]);
+    return t;
+}();
+
+// The index of the configuration step text the cut's first step is, as split_fq_steps
+// stored it (the same view), or -1.
+int stored_config_text(const StepViews &steps) noexcept
+{
+    if (steps.config_mode == 0)
+        return -1;
+    const size_t k = config_mode_index(steps.config_mode);
+    const std::string_view first = steps.steps[0];
+    return first.data() == kConfigStepTexts[k].data() && first.size() == kConfigStepTexts[k].size()
+               ? static_cast<int>(k)
+               : -1;
+}
+
+// The status of each configuration step text against each, for full matching and online
+// help, worked out at load as first_config_step_status works it out (the texts are plain
+// words, compared from the command text's words without tracing): a command in
+// configuration mode opens with one of these texts, and patterns that begin with a
+// configure command compare theirs with it.
+using ConfigStatusTable = std::array<std::array<std::array<int8_t, 2>, kConfigTexts>, kConfigTexts>;
+const ConfigStatusTable kConfigVsConfig = [] {
+    ConfigStatusTable t{};
+    for (size_t c = 0; c < kConfigTexts; ++c) {
+        const std::string_view cmd_text = config_step_text(kConfigModes[c]);
+        LeadWords lead;
+        read_lead_words(cmd_text, lead);
+        for (size_t p = 0; p < kConfigTexts; ++p)
+            for (size_t h = 0; h < 2; ++h) {
+                const std::string_view text = config_step_text(kConfigModes[p]);
+                const int type = h == 1 ? CLI_MATCH_TYPE_HELP : CLI_MATCH_TYPE_FULL;
+                const int status = lead.whole ? match_step_words(text, lead, type) : match_step(text, cmd_text, type);
+                t[p][c][h] = static_cast<int8_t>(status);
+            }
+    }
+    return t;
+}();
+
+}  // namespace
+
 int first_config_step_status(uint32_t mode, CutCommand &cmd, int match_type) noexcept
 {
+    // A command in configuration mode opens with one of the configuration step texts: their
+    // statuses against each other are known.
+    if (kShortcuts)
+        if (const int c = stored_config_text(cmd.steps); c >= 0)
+            return kConfigVsConfig[config_mode_index(mode)][static_cast<size_t>(c)][match_type == CLI_MATCH_TYPE_HELP ? 1 : 0];
     const std::string_view text = config_step_text(mode);
-    // A command in configuration mode opens with a configuration step of the same texts:
-    // each of them, two plain words, matches itself in full, in either kind of match.
-    if (kShortcuts && cmd.steps.kept() > 0 && cmd.steps.steps[0] == text)
-        return CLI_MATCH_FULL;
     const LeadWords &lead = cmd.lead_words(0);
     return lead.whole ? match_step_words(text, lead, match_type) : match_step(text, cmd.steps.steps[0], match_type);
 }
 
 namespace {
 
+// The pattern step without the blank that ends it (the one before a ";" that cuts the
+// pattern): the step matcher skips blanks, so it changes no status.
+std::string_view without_end_blank(std::string_view step) noexcept
+{
+    return step.size() > 1 && is_blank(step.back()) ? std::string_view(step.data(), step.size() - 1) : step;
+}
+
+// The step memo for the command's step i (1 to kStepMemos): the twin's, when it holds the
+// step as the same text, so that both cuts of a "no" line share what either worked out.
+CutCommand::StepMemo &step_memo_of(CutCommand &cmd, size_t i) noexcept
+{
+    return cmd.twin_shares_step(i) ? cmd.twin->step_memo[i - 1] : cmd.step_memo[i - 1];
+}
+
 // match_step of a pattern step against the command's step i, from the step's words; for the
-// steps after the first, the last such status is remembered by the pattern step's text.
+// steps after the first, the last such status is remembered by the pattern step's text
+// (without a blank that ends it).
 int step_status(std::string_view step, CutCommand &cmd, size_t i, int match_type) noexcept
 {
+    const std::string_view key = kShortcuts && i > 0 && i <= CutCommand::kStepMemos ? without_end_blank(step) : step;
     CutCommand::StepMemo *const slot = kShortcuts && i > 0 && i <= CutCommand::kStepMemos &&
-                                               step.size() <= sizeof CutCommand::StepMemo::text
-                                           ? &cmd.step_memo[i - 1]
+                                               key.size() <= sizeof CutCommand::StepMemo::text
+                                           ? &step_memo_of(cmd, i)
                                            : nullptr;
-    if (slot != nullptr && slot->valid && slot->match_type == match_type && slot->len == step.size() &&
-        std::memcmp(slot->text, step.data(), step.size()) == 0)
+    if (slot != nullptr && slot->valid && slot->match_type == match_type && slot->len == key.size() &&
+        std::memcmp(slot->text, key.data(), key.size()) == 0)
         return slot->status;
     const LeadWords &lead = cmd.lead_words(i);
     // A plain step against a step of words is matched in one pass; any other is first
@@ -168,10 +280,10 @@ int step_status(std::string_view step, CutCommand &cmd, size_t i, int match_type
                               : match_step(step, cmd.steps.steps[i], match_type);
     if (slot != nullptr) {
         slot->valid = true;
-        slot->len = static_cast<uint8_t>(step.size());
+        slot->len = static_cast<uint8_t>(key.size());
         slot->match_type = static_cast<int8_t>(match_type);
         slot->status = static_cast<int8_t>(status);
-        std::memcpy(slot->text, step.data(), step.size());
+        std::memcpy(slot->text, key.data(), key.size());
     }
     return status;
 }
@@ -307,6 +419,28 @@ int single_step_status(std::string_view pattern, CutCommand &cmd) noexcept
 
 }  // namespace
 
+namespace {
+
+// The text of a field of size characters, up to its first NUL (bounded_view): 16 bytes at
+// a time while the field holds them, without a call. Callers pass a record's text field,
+// never null.
+std::string_view field_text(const char *field, size_t size) noexcept
+{
+    size_t at = 0;
+#if defined(__SSE2__)
+    for (; size - at >= 16; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(field + at));
+        if (const auto nul = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()))))
+            return {field, at + static_cast<size_t>(__builtin_ctz(nul))};
+    }
+#endif
+    while (at < size && field[at] != '\0')
+        ++at;
+    return {field, at};
+}
+
+}  // namespace
+
 int cut_pattern_status_past_first_char(const char *field, size_t size, CutCommand &cmd) noexcept
 {
     // The probes have had their say: the pattern is matched step by step (the prefix memo
@@ -314,7 +448,7 @@ int cut_pattern_status_past_first_char(const char *field, size_t size, CutComman
     // first character to refuse on.
     if (cmd.steps.count == 0)
         return CLI_MATCH_NONE;
-    const std::string_view pattern = bounded_view(field, size);
+    const std::string_view pattern = field_text(field, size);
     if (cmd.steps.count == 1)
         if (const int status = single_step_status(pattern, cmd); status >= 0)
             return status;

@@ -230,10 +230,13 @@ int plain_step_status(std::string_view pat, const LeadWords &lead, int match_typ
             const size_t avail = static_cast<size_t>(end - p);
             size_t i = 0;
             if (!help) {
-                // The command word must begin with the pattern word.
-                for (; i < avail && is_word_char(p[i]); ++i)
-                    if (i >= cmd.size() || p[i] != cmd[i])
-                        return CLI_MATCH_NONE;
+                // The command word must begin with the pattern word: past the bytes both
+                // share (word characters, as the command word's are), the pattern word ends.
+                const size_t n = cmd.size() < avail ? cmd.size() : avail;
+                while (i < n && p[i] == cmd[i])
+                    ++i;
+                if (i < avail && is_word_char(p[i]))
+                    return CLI_MATCH_NONE;
                 p += i;
                 ++k;
                 continue;

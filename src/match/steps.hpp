@@ -15,6 +15,9 @@ namespace cli {
 struct StepViews {
     std::array<std::string_view, CMD_ELEM_MAX> steps{};
     size_t count = 0;  // steps found, possibly more than are kept
+    // CLI_CONFIG_MODE_* when the first step is the configuration step split_fq_steps made
+    // of the mode steps (config_step_text of that mode), else 0.
+    uint32_t config_mode = 0;
 
     void push(std::string_view step) noexcept
     {
@@ -42,10 +45,10 @@ struct LeadWords {
 // Reads the words a step opens with.
 CLI_INTERNAL_EXPORT void read_lead_words(std::string_view step, LeadWords &lead) noexcept;
 
-// The configuration step of a command in configuration mode: "config sync" in a
-// configuration-sync or switch-profile session or with g_cli_ignore_ssn, otherwise
-// "config s" in config-session mode and "config t" else.
-std::string_view session_config_step() noexcept;
+// The mode of the configuration step of a command in configuration mode: "config sync" in
+// a configuration-sync or switch-profile session or with g_cli_ignore_ssn, otherwise
+// "config s" in config-session mode and "config t" else (config_step_text of the mode).
+uint32_t session_config_mode() noexcept;
 
 // Cuts a fully qualified command at its 0x19 bytes, the mode steps "ex" and "conf" (or a
 // configure command typed at the exec level) becoming the configuration step. With strip_no
