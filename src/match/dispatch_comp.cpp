@@ -234,17 +234,14 @@ int match_comp_rule(const rule_entry_t *rule)
         return *known;
     char buf[ROLE_RULE_STR_SIZE];
     const char *name = rule_name(*rule, key, buf);
-    comp_entry_t *table = nullptr;
-    comp_info_entry_t *info = nullptr;
-    int32_t count = 0;
-    int32_t first = 0;
-    if (cli::catalogue::comp_table_info_by_rule_name(rule->rule_str, key, name, &table, &info, &count, &first) < 0) {
+    cli::catalogue::FeatureEntries feature;
+    if (!cli::catalogue::entries_by_rule_name(rule->rule_str, key, name, feature)) {
         std::printf("Can't find feature name %s\n", name);
         return CLI_MATCH_NONE;
     }
     const uint32_t served = cli::patterns_served();
-    const int status = match_comp_entries(table, count, first);
-    if (entries_valid(table, count, first))
+    const int status = match_comp_entries(feature.table, feature.count, feature.first);
+    if (entries_valid(feature.table, feature.count, feature.first))
         cli::memo_store_field(cli::MemoKind::Feature, rule->rule_str, key, status, cli::patterns_served() != served);
     return status;
 }
