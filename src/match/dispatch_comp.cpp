@@ -159,6 +159,15 @@ int scoped_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_
 
 namespace {
 
+// peek_scoped_command(true), inline once the scope has cut its command: the cuts it serves
+// are then the scope's.
+cli::CutCommand *stripped_cut() noexcept
+{
+    if (cli::CutCommand *const *cuts = cli::served_cuts())
+        return cuts[1];
+    return cli::peek_scoped_command(true);
+}
+
 // Prints what match_comp_entries says about arguments it cannot walk; true when it did.
 bool complain_about(const comp_entry_t *table, int32_t count, int32_t first_entry) noexcept
 {
@@ -198,7 +207,7 @@ public:
         if (complain_about(table, count, first_entry) || first_entry >= count)
             return CLI_MATCH_NONE;
         if (!peeked_) {
-            cut_ = cli::peek_scoped_command(true);
+            cut_ = stripped_cut();
             quick_ = cut_ != nullptr && configure_forms_pass(*cut_);
             peeked_ = true;
         }
@@ -218,7 +227,7 @@ int match_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_e
 {
     if (complain_about(table, count, first_entry) || first_entry >= count)
         return CLI_MATCH_NONE;
-    if (cli::CutCommand *cmd = cli::peek_scoped_command(true))
+    if (cli::CutCommand *cmd = stripped_cut())
         return scoped_comp_entries(table, count, first_entry, *cmd, configure_forms_pass(*cmd));
     return plain_comp_entries(table, count, first_entry);
 }
