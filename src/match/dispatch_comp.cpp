@@ -1,5 +1,8 @@
 // Feature and feature-group rules: a feature's component entries matched in their compiled
 // order against the command in cmd_line_info.
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -87,11 +90,31 @@ struct FamilyTable {
 
 namespace {
 
+// The first two words of a component entry, its comp_id and access, as one 64-bit value:
+// the comp_id in the low half.
+uint64_t entry_head(const comp_entry_t &entry) noexcept
+{
+    static_assert(offsetof(comp_entry_t, comp_id) == 0 && offsetof(comp_entry_t, access) == 4);
+    uint64_t head;
+    std::memcpy(&head, &entry, sizeof head);
+    if constexpr (std::endian::native == std::endian::big)
+        head = head >> 32 | head << 32;
+    return head;
+}
+
+// The head of the feature's read-write entries, which a read command skips.
+uint64_t read_write_head(uint32_t feature) noexcept
+{
+    return uint64_t{COMP_ACCESS_WRITE} << 32 | feature;
+}
+
 // match_comp_entries on the scope's cut of the command: the same walk, each pattern against
 // the shared cut, the keyword read once. With QuickConfigForms, entries of a common
 // configure form meet the quick refusal first (feature_refusal.hpp): a command whose first
-// byte lets them pass has many of them to refuse; any other keeps the plain loop.
-template <bool QuickConfigForms>
+// byte lets them pass has many of them to refuse; any other keeps the plain loop. With
+// ForRead, for a read command, the read-write entries (most of a feature's) are passed over
+// on one compare of their head each.
+template <bool QuickConfigForms, bool ForRead>
 [[gnu::flatten]] int walk_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_entry, cli::CutCommand &cmd) noexcept
 {
     // cmd_access_kind, read inline: the command's access kind when it is read or read-write,
@@ -103,8 +126,14 @@ template <bool QuickConfigForms>
     bool counted = false;
     int status = CLI_MATCH_NONE;
     const uint32_t feature = table[first_entry].comp_id;
-    for (int32_t i = first_entry; i < count && table[i].comp_id == feature; ++i) {
+    [[maybe_unused]] const uint64_t read_write = read_write_head(feature);
+    for (int32_t i = first_entry; i < count; ++i) {
         const comp_entry_t &entry = table[i];
+        if constexpr (ForRead)
+            if (entry_head(entry) == read_write)
+                continue;
+        if (entry.comp_id != feature)
+            break;
         if (entry.access != access && entry.access != COMP_ACCESS_BOTH)
             continue;
         if (entry.match_kind == COMP_MATCH_PATTERN) {
@@ -151,8 +180,10 @@ bool configure_forms_pass(const cli::CutCommand &cmd) noexcept
 int scoped_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_entry, cli::CutCommand &cmd,
                         bool quick_config_forms) noexcept
 {
-    return quick_config_forms ? walk_comp_entries<true>(table, count, first_entry, cmd)
-                              : walk_comp_entries<false>(table, count, first_entry, cmd);
+    if (quick_config_forms)
+        return walk_comp_entries<true, false>(table, count, first_entry, cmd);
+    return cmd_line_info.cmd_access == CMD_ACCESS_READ ? walk_comp_entries<false, true>(table, count, first_entry, cmd)
+                                                       : walk_comp_entries<false, false>(table, count, first_entry, cmd);
 }
 
 }  // namespace
