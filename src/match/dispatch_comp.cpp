@@ -252,6 +252,36 @@ private:
     cli::CutCommand *cut_ = nullptr;
 };
 
+// The status of the group's features, walked in their order until one matches fully; sets
+// complained when a walk printed a complaint or a feature's family has no table. One
+// function for the whole run of walks, each inline in it.
+[[gnu::flatten]] int group_status(const cli_comp_group_entry_t &group, bool &complained) noexcept
+{
+    int status = CLI_MATCH_NONE;
+    // A group's features mostly share a family: its table is looked up once for a run of
+    // them (matching changes no table).
+    FamilyTable family;
+    GroupWalk walk;
+    for (uint32_t k = 0; k < group.feature_count; ++k) {
+        const cli_comp_group_feature_t &feature = group.features[k];
+        if (feature.valid == 0)
+            continue;
+        if (!family.look_up(static_cast<int>(feature.type))) {
+            std::printf("Invalid feature type %d\n", static_cast<int>(feature.type));
+            complained = true;
+            break;
+        }
+        comp_entry_t *const table = family.table;
+        const int32_t count = family.count;
+        const int32_t first = static_cast<int32_t>(feature.first_entry);
+        complained = complained || !entries_valid(table, count, first);
+        status = walk(table, count, first);
+        if (status == CLI_MATCH_FULL)
+            break;
+    }
+    return status;
+}
+
 }  // namespace
 
 int match_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_entry)
@@ -302,28 +332,7 @@ int match_comp_group_rule(const rule_entry_t *rule)
     }
     const uint32_t served = cli::patterns_served();
     bool complained = false;
-    int status = CLI_MATCH_NONE;
-    // A group's features mostly share a family: its table is looked up once for a run of
-    // them (matching changes no table).
-    FamilyTable family;
-    GroupWalk walk;
-    for (uint32_t k = 0; k < group->feature_count; ++k) {
-        const cli_comp_group_feature_t &feature = group->features[k];
-        if (feature.valid == 0)
-            continue;
-        if (!family.look_up(static_cast<int>(feature.type))) {
-            std::printf("Invalid feature type %d\n", static_cast<int>(feature.type));
-            complained = true;
-            break;
-        }
-        comp_entry_t *const table = family.table;
-        const int32_t count = family.count;
-        const int32_t first = static_cast<int32_t>(feature.first_entry);
-        complained = complained || !entries_valid(table, count, first);
-        status = walk(table, count, first);
-        if (status == CLI_MATCH_FULL)
-            break;
-    }
+    const int status = group_status(*group, complained);
     if (!complained)
         cli::memo_store_field(cli::MemoKind::Group, rule->rule_str, key, status, cli::patterns_served() != served);
     return status;
