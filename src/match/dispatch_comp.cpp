@@ -282,9 +282,8 @@ private:
     return status;
 }
 
-}  // namespace
-
-int match_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_entry)
+// match_comp_entries, with its walk inline.
+[[gnu::flatten]] int entries_status(const comp_entry_t *table, int32_t count, int32_t first_entry) noexcept
 {
     if (complain_about(table, count, first_entry) || first_entry >= count)
         return CLI_MATCH_NONE;
@@ -293,9 +292,16 @@ int match_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_e
     return plain_comp_entries(table, count, first_entry);
 }
 
+}  // namespace
+
+int match_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_entry)
+{
+    return entries_status(table, count, first_entry);
+}
+
 // Within one rule evaluation a feature or a group always gives the same status, so each is
 // matched once and then remembered by name (tracing off only: a traced match traces again).
-int match_comp_rule(const rule_entry_t *rule)
+[[gnu::flatten]] int match_comp_rule(const rule_entry_t *rule)
 {
     if (rule == nullptr)
         return CLI_MATCH_NONE;
@@ -310,7 +316,7 @@ int match_comp_rule(const rule_entry_t *rule)
         return CLI_MATCH_NONE;
     }
     const uint32_t served = cli::patterns_served();
-    const int status = match_comp_entries(feature.table, feature.count, feature.first);
+    const int status = entries_status(feature.table, feature.count, feature.first);
     if (entries_valid(feature.table, feature.count, feature.first))
         cli::memo_store_field(cli::MemoKind::Feature, rule->rule_str, key, status, cli::patterns_served() != served);
     return status;
