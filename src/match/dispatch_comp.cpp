@@ -125,6 +125,11 @@ template <bool QuickConfigForms, bool ForRead>
     [[maybe_unused]] cli::QuickConfigRefusal quick(cmd);
     bool counted = false;
     int status = CLI_MATCH_NONE;
+    // A pattern has been counted and the status is 0: a pattern refused on its first words
+    // then changes nothing. Walks with the quick refusal ask it of many entries in turn and
+    // keep it as a flag; the others work it out where they ask.
+    bool settled_flag = false;
+    auto settled = [&]() noexcept { return QuickConfigForms ? settled_flag : counted && status == CLI_MATCH_NONE; };
     const uint32_t feature = table[first_entry].comp_id;
     [[maybe_unused]] const uint64_t read_write = read_write_head(feature);
     for (int32_t i = first_entry; i < count; ++i) {
@@ -138,13 +143,13 @@ template <bool QuickConfigForms, bool ForRead>
             continue;
         if (entry.match_kind == COMP_MATCH_PATTERN) {
             if constexpr (QuickConfigForms)
-                if (entry.text[0] == 'c' && counted && status == CLI_MATCH_NONE && quick.refuses(entry.text))
+                if (entry.text[0] == 'c' && settled() && quick.refuses(entry.text))
                     continue;
             // Most patterns are refused on their first words. Such a refusal changes nothing
-            // once a pattern has been counted and the status is 0, whether or not the text
-            // is terminated (an unterminated one is skipped, keeping the status).
+            // once settled, whether or not the text is terminated (an unterminated one is
+            // skipped, keeping the status).
             const bool refused = cli::probe_refuses(entry.text, sizeof entry.text, cmd);
-            if (refused && counted && status == CLI_MATCH_NONE)
+            if (refused && settled())
                 continue;
             if (!cli::field_terminated(entry.text))
                 continue;
@@ -166,6 +171,8 @@ template <bool QuickConfigForms, bool ForRead>
         }
         if (status == CLI_MATCH_FULL || (status == CLI_MATCH_PARTIAL && online_help))
             break;
+        if constexpr (QuickConfigForms)
+            settled_flag = counted && status == CLI_MATCH_NONE;
     }
     return status;
 }
