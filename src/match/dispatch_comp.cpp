@@ -139,7 +139,10 @@ template <bool QuickConfigForms, bool ForRead>
                 continue;
         if (entry.comp_id != feature)
             break;
-        if (entry.access != access && entry.access != COMP_ACCESS_BOTH)
+        // For a read command: entry.access is read or both exactly when it has no bit but
+        // the two and adding the read-write bit makes both.
+        if (ForRead ? (entry.access | COMP_ACCESS_WRITE) != COMP_ACCESS_BOTH
+                    : entry.access != access && entry.access != COMP_ACCESS_BOTH)
             continue;
         if (entry.match_kind == COMP_MATCH_PATTERN) {
             if constexpr (QuickConfigForms)
