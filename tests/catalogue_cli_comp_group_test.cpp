@@ -2,6 +2,7 @@
 // feature resolved to its family and first component entry, and the two listings.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,48 @@ TEST_F(CliCompGroupList, WithoutDaemonGroupsOnlyTheSystemGroupIsThere)
     EXPECT_EQ(find_comp_group_entry("l3"), nullptr);
     EXPECT_EQ(cli_role_is_system_comp_group("l3"), 0);
     EXPECT_EQ(find_comp_group_entry(nullptr), nullptr);
+}
+
+// The lookup by name compares the name with the name field's text as a caller may have
+// written it: bytes after the terminator, a field filled without one, a name holding a NUL.
+TEST_F(CliCompGroupList, LookupByNameMatchesExactlyTheFieldsText)
+{
+    init_cli_comp_group_list(nullptr);
+    cli_comp_group_entry_t *group = cli_comp_group_list.head;
+    ASSERT_NE(group, nullptr);
+    constexpr size_t kField = sizeof group->name;
+    const std::string full(kField, 'g');
+    struct Case {
+        std::string field;  // the field's bytes; the rest of the field is filled with fill
+        char fill;
+        std::string name;
+        bool found;
+    };
+    const std::vector<Case> cases = {
+        {std::string("L3\0", 3), 'x', "L3", true},
+        {std::string("L3\0", 3), 'x', "L", false},
+        {std::string("L3\0", 3), 'x', "L3x", false},
+        {std::string("L3\0", 3), 'x', std::string("L3\0", 3), false},
+        {std::string("L3\0", 3), '\0', std::string("L3\0", 3), false},
+        {std::string("L3\0", 3), 'x', std::string("L3\0x", 4), false},
+        {std::string("L3\0", 3), '\0', "", false},
+        {std::string(1, '\0'), '\0', "", true},
+        {full, 'g', full, true},
+        {full, 'g', full.substr(1), false},
+        {full, 'g', full + "g", false},
+        {full.substr(1) + std::string(1, '\0'), 'g', full.substr(1), true},
+    };
+    for (const Case &c : cases) {
+        std::memset(group->name, c.fill, kField);
+        std::memcpy(group->name, c.field.data(), c.field.size());
+        EXPECT_EQ(cli::find_comp_group_entry(c.name) == group, c.found)
+            << "field '" << c.field << "' name '" << c.name << "' (" << c.name.size() << " bytes)";
+    }
+    // An entry not in use is never found.
+    std::memcpy(group->name, "L3", 3);
+    ASSERT_EQ(cli::find_comp_group_entry("L3"), group);
+    group->in_use = 0;
+    EXPECT_EQ(cli::find_comp_group_entry("L3"), nullptr);
 }
 
 TEST_F(CliCompGroupList, DaemonGroupsGoAheadOfTheSystemGroupInReverse)

@@ -2,6 +2,7 @@
 // the features share a family or not, with features passed over, features naming a family
 // that has no table, or a first entry beyond the table, every check gives, prints and leaves
 // the same untraced (one shared cut for the group's walks) as traced (match by match).
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -127,6 +128,62 @@ TEST_F(FeatureGroupWalk, FeaturesPassedOverOrNamingNoTable)
     group->features[1].type = group->features[3].type;
     EXPECT_EQ(decide(exec_cmd("show ip access-lists acl1"), "same feature twice"), CLI_PERM_PERMIT);
     expect_same_on_every_command("the same feature twice");
+}
+
+// A read command's walk passes over a feature's read-write entries on their feature and
+// access words together: entries as a caller may write them between two checks (a read entry
+// made read-write, a read-write entry of another feature inside the run, odd access values,
+// a read entry after the run) are walked as match by match walks them.
+TEST_F(FeatureGroupWalk, ReadCommandsWalkEntriesAsTheyAreWritten)
+{
+    add_rule(add_role(++roles_added_), 1, ROLE_RULE_PERMIT, ROLE_RULE_TYPE_READ, ROLE_RULE_ENTITY_FEATURE, "access-list");
+    group_rule("G-acl", {"access-list"});
+    comp_entry_t *table = nullptr;
+    int32_t count = 0;
+    int32_t first = 0;
+    ASSERT_GE(get_comp_table_info_by_name("access-list", &table, nullptr, &count, &first), 0);
+    const uint32_t feature = table[first].comp_id;
+    int32_t last = first;
+    while (last + 1 < count && table[last + 1].comp_id == feature)
+        ++last;
+    ASSERT_EQ(table[first + 2].access, COMP_ACCESS_READ);
+    ASSERT_EQ(table[first + 7].access, COMP_ACCESS_WRITE);
+    ASSERT_GT(last, first + 9);
+    const std::vector<comp_entry_t> saved(table + first, table + last + 1);
+    struct Restore {
+        comp_entry_t *at;
+        const std::vector<comp_entry_t> &saved;
+        ~Restore() { std::memcpy(at, saved.data(), saved.size() * sizeof saved[0]); }
+    } restore{table + first, saved};
+
+    const Cmd ipv4 = exec_cmd("show ip access-lists acl1");
+    const Cmd mac = exec_cmd("show mac access-lists m1");
+    const Cmd arp = exec_cmd("show ip arp");
+    EXPECT_EQ(decide(mac, "as compiled"), CLI_PERM_PERMIT);
+    EXPECT_EQ(decide(arp, "as compiled"), CLI_PERM_DENY);
+    expect_same_on_every_command("as compiled");
+
+    table[first + 2].access = COMP_ACCESS_WRITE;  // a read entry made read-write: skipped
+    EXPECT_EQ(decide(mac, "read entry made read-write"), CLI_PERM_DENY);
+    EXPECT_EQ(decide(ipv4, "read entry made read-write"), CLI_PERM_PERMIT);
+    table[first + 2].comp_id = feature + 1;  // and of the next feature: the walk ends there
+    EXPECT_EQ(decide(exec_cmd("show vlan filter f"), "read-write entry of another feature"), CLI_PERM_DENY);
+    EXPECT_EQ(decide(ipv4, "read-write entry of another feature"), CLI_PERM_PERMIT);
+    expect_same_on_every_command("read-write entry of another feature");
+    std::memcpy(&table[first], saved.data(), saved.size() * sizeof saved[0]);
+
+    // The last entry made a read one, after the run of read-write ones.
+    table[last].access = COMP_ACCESS_READ;
+    std::snprintf(table[last].text, sizeof table[last].text, "%s", "show ip arp *");
+    EXPECT_EQ(decide(arp, "read entry after the read-write ones"), CLI_PERM_PERMIT);
+    // Read-write entries with access words of no kind, and one for both kinds, inside the run.
+    for (const uint32_t access : {0u, 4u, 7u, COMP_ACCESS_BOTH}) {
+        for (int32_t i = first + 8; i < last; i += 3)
+            table[i].access = access;
+        const std::string what = "access " + std::to_string(access) + " inside the run";
+        EXPECT_EQ(decide(arp, what), CLI_PERM_PERMIT) << what;
+        expect_same_on_every_command(what);
+    }
 }
 
 }  // namespace

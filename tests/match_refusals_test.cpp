@@ -518,6 +518,8 @@ TEST_F(Refusals, QuickConfigRefusalRefusesOnlyWhatProbeRefusesRefuses)
         {"config t ; ip access-list *", "shutdown", true, kFull, false},
         {"config t ; vlan *", "shutdown", true, kFull, true},
         {"config t ;   vlan *", "shutdown", true, kFull, true},
+        {"config t ; \tvlan *", "shutdown", true, kFull, true},
+        {"config t ; in *", "shutdown", true, kFull, false},
         {"config t ; vlan *", "shutdown", true, kHelp, true},
         {"config s ; vlan *", "shutdown", true, kFull, true},
         {"config t ; *", "shutdown", true, kFull, false},

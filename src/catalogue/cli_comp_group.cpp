@@ -207,12 +207,31 @@ int init_cli_comp_group_list(const comp_group_list_t *list)
     return 0;
 }
 
+namespace {
+
+// Whether the field's text (up to its first NUL, or all of it) is name: the name's bytes,
+// none of them NUL, then a NUL or the field's end. Read byte by byte without measuring the
+// field first: group names are short, and most differ from the name at once.
+template <size_t N>
+bool field_text_is(const char (&field)[N], std::string_view name) noexcept
+{
+    const size_t n = name.size();
+    if (n > N || (n < N && field[n] != '\0'))
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (field[i] != name[i] || name[i] == '\0')
+            return false;
+    return true;
+}
+
+}  // namespace
+
 namespace cli {
 
 cli_comp_group_entry_t *find_comp_group_entry(std::string_view name) noexcept
 {
     return find_node(cli_comp_group_list.head,
-                     [name](const cli_comp_group_entry_t &e) { return e.in_use != 0 && bounded_view(e.name) == name; });
+                     [name](const cli_comp_group_entry_t &e) { return e.in_use != 0 && field_text_is(e.name, name); });
 }
 
 }  // namespace cli

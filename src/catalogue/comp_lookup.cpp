@@ -1,8 +1,6 @@
 // Feature lookup by name over the index tables of core, eth and fc (searched in this order;
 // the tev family is never searched by name), and the walk over all listed features in
 // name order.
-#include <array>
-
 #include "catalogue/catalogue.hpp"
 #include "catalogue/name_search.hpp"
 #include "cli_system/catalogue.h"
@@ -12,10 +10,6 @@
 
 namespace cli::catalogue {
 namespace {
-
-constexpr std::array<int, 3> search_order = {COMP_TYPE_CORE, COMP_TYPE_ETH, COMP_TYPE_FC};
-
-bool fc_searched_by_name() noexcept { return (role_platform_info_bitmask & COMP_FC_PLATFORM_MASK) != 0; }
 
 // Listed: the feature behind the index entry exists and is not hidden.
 bool listed(const Family &f, const comp_index_entry_t &ix) noexcept
@@ -58,39 +52,14 @@ bool index_tables_built = false;  // by get_best_comp_index_by_name
 
 namespace {
 
-// find_feature for a prepared name, inline in each look-up.
-[[gnu::always_inline]] inline FeatureIndex search_families(const NameProbe &probe) noexcept
-{
-    for (int type : search_order) {
-        if (type == COMP_TYPE_FC && !fc_searched_by_name())
-            break;
-        const Family f = compiled_family(type);
-        if (const int32_t pos = find_in(f.index, f.index_size, probe); pos >= 0)
-            return {type, pos};
-    }
-    return {};
-}
-
 // get_comp_table_info_by_name past its checks: name is the probe's text, terminated.
-[[gnu::always_inline]] inline int32_t table_info_by_name(const NameProbe &probe, const char *name, comp_entry_t **table,
-                                                         comp_info_entry_t **info, int32_t *entry_count,
-                                                         int32_t *first_entry) noexcept
+int32_t table_info_by_name(const NameProbe &probe, const char *name, comp_entry_t **table, comp_info_entry_t **info,
+                           int32_t *entry_count, int32_t *first_entry) noexcept
 {
     const FeatureIndex hit = search_families(probe);
     if (!hit.found())
         return -1;
-    const int pos = static_cast<int>(hit.position);
-    switch (hit.type) {
-    case COMP_TYPE_CORE:
-        CLI_TRACE_ROLE("Core Component index found: %d for %s\n", pos, name);
-        break;
-    case COMP_TYPE_ETH:
-        CLI_TRACE_ROLE("Eth Component index found: %d for %s\n", pos, name);
-        break;
-    default:
-        CLI_TRACE_ROLE("Component index found: %d for %s\n", pos, name);
-        break;
-    }
+    trace_found(hit, name);
     const Family f = compiled_family(hit.type);
     set_outputs(f, table, entry_count);
     if (info)
@@ -105,14 +74,6 @@ namespace {
 FeatureIndex find_feature(std::string_view name) noexcept
 {
     return search_families(NameProbe(name));
-}
-
-int32_t comp_table_info_by_rule_name(const char (&field)[ROLE_RULE_STR_SIZE], std::string_view name,
-                                     const char *terminated, comp_entry_t **table, comp_info_entry_t **info,
-                                     int32_t *entry_count, int32_t *first_entry) noexcept
-{
-    ensure_tev_loaded();
-    return table_info_by_name(NameProbe(name, field), terminated, table, info, entry_count, first_entry);
 }
 
 }  // namespace cli::catalogue
@@ -142,7 +103,7 @@ int cli_role_is_valid_component(const char *name)
     if (name == nullptr)
         return 0;
     const NameProbe probe(name);
-    for (int type : search_order)
+    for (int type : kSearchOrder)
         if (const Family f = compiled_family(type); find_in(f.index, f.index_size, probe) >= 0)
             return 1;
     return 0;
@@ -159,7 +120,7 @@ void get_best_comp_index_by_name(comp_index_entry_t *entry, int no_default, int 
     if (entry == nullptr)
         return;
     const std::string_view name = name_of(*entry);
-    for (int type : search_order) {
+    for (int type : kSearchOrder) {
         const Family f = compiled_family(type);
         const comp_index_entry_t *ix = first_listed(f, name, [](int c) { return c >= 0; });
         if (ix != nullptr && name_order(name_of(*ix), name) == 0) {
@@ -185,7 +146,7 @@ void get_next_best_comp_index_by_name(comp_index_entry_t *entry, comp_entry_t **
     const std::string_view ref = name_of(*entry);
     const comp_index_entry_t *best = nullptr;
     Family best_family;
-    for (int type : search_order) {
+    for (int type : kSearchOrder) {
         const Family f = compiled_family(type);
         const comp_index_entry_t *cand = first_listed(f, ref, [](int c) { return c > 0; });
         // On equal names the later family wins.

@@ -14,7 +14,9 @@
 
 #include "catalogue/catalogue.hpp"
 #include "cli_system/catalogue.h"
+#include "cli_system/predefined.h"
 #include "cli_system/role.h"
+#include "common/trace.hpp"
 
 namespace cli::catalogue {
 
@@ -132,10 +134,66 @@ template <typename Order>
     return binary_search(index, index_size, [&probe](const comp_index_entry_t &e) { return probe.order_against(e); });
 }
 
-// get_comp_table_info_by_name for a rule's name: name views the start of the rule's text
-// field, and terminated holds the same text with its terminator (the trace prints it).
-int32_t comp_table_info_by_rule_name(const char (&field)[ROLE_RULE_STR_SIZE], std::string_view name,
-                                     const char *terminated, comp_entry_t **table, comp_info_entry_t **info,
-                                     int32_t *entry_count, int32_t *first_entry) noexcept;
+// The families searched by name, in this order; the tev family never is.
+inline constexpr int kSearchOrder[] = {COMP_TYPE_CORE, COMP_TYPE_ETH, COMP_TYPE_FC};
+
+// The fc family is searched by name on the Fibre Channel platforms only.
+inline bool fc_searched_by_name() noexcept { return (role_platform_info_bitmask & COMP_FC_PLATFORM_MASK) != 0; }
+
+// find_feature for a prepared name, inline in each look-up.
+[[gnu::always_inline]] inline FeatureIndex search_families(const NameProbe &probe) noexcept
+{
+    for (int type : kSearchOrder) {
+        if (type == COMP_TYPE_FC && !fc_searched_by_name())
+            break;
+        const Family f = compiled_family(type);
+        if (const int32_t pos = find_in(f.index, f.index_size, probe); pos >= 0)
+            return {type, pos};
+    }
+    return {};
+}
+
+// Traces where get_comp_table_info_by_name found the feature of that name.
+inline void trace_found(const FeatureIndex &hit, const char *name) noexcept
+{
+    const int pos = static_cast<int>(hit.position);
+    switch (hit.type) {
+    case COMP_TYPE_CORE:
+        CLI_TRACE_ROLE("Core Component index found: %d for %s\n", pos, name);
+        break;
+    case COMP_TYPE_ETH:
+        CLI_TRACE_ROLE("Eth Component index found: %d for %s\n", pos, name);
+        break;
+    default:
+        CLI_TRACE_ROLE("Component index found: %d for %s\n", pos, name);
+        break;
+    }
+}
+
+// A feature's component entries: its family's table and entry count, and the position of
+// its first entry.
+struct FeatureEntries {
+    comp_entry_t *table = nullptr;
+    int32_t count = 0;
+    int32_t first = 0;
+};
+
+// get_comp_table_info_by_name for a rule's name, inline in the matcher: name views the
+// start of the rule's text field, and terminated holds the same text with its terminator
+// (the trace prints it). False when no family searched lists the name.
+[[gnu::always_inline]] inline bool entries_by_rule_name(const char (&field)[ROLE_RULE_STR_SIZE], std::string_view name,
+                                                       const char *terminated, FeatureEntries &out) noexcept
+{
+    ensure_tev_loaded();
+    const FeatureIndex hit = search_families(NameProbe(name, field));
+    if (!hit.found())
+        return false;
+    trace_found(hit, terminated);
+    const Family f = compiled_family(hit.type);
+    out.table = f.table;
+    out.count = f.entry_count;
+    out.first = static_cast<int32_t>(f.index[hit.position].first_entry);
+    return true;
+}
 
 }  // namespace cli::catalogue

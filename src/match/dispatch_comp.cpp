@@ -1,5 +1,8 @@
 // Feature and feature-group rules: a feature's component entries matched in their compiled
 // order against the command in cmd_line_info.
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -87,11 +90,31 @@ struct FamilyTable {
 
 namespace {
 
+// The first two words of a component entry, its comp_id and access, as one 64-bit value:
+// the comp_id in the low half.
+uint64_t entry_head(const comp_entry_t &entry) noexcept
+{
+    static_assert(offsetof(comp_entry_t, comp_id) == 0 && offsetof(comp_entry_t, access) == 4);
+    uint64_t head;
+    std::memcpy(&head, &entry, sizeof head);
+    if constexpr (std::endian::native == std::endian::big)
+        head = head >> 32 | head << 32;
+    return head;
+}
+
+// The head of the feature's read-write entries, which a read command skips.
+uint64_t read_write_head(uint32_t feature) noexcept
+{
+    return uint64_t{COMP_ACCESS_WRITE} << 32 | feature;
+}
+
 // match_comp_entries on the scope's cut of the command: the same walk, each pattern against
 // the shared cut, the keyword read once. With QuickConfigForms, entries of a common
 // configure form meet the quick refusal first (feature_refusal.hpp): a command whose first
-// byte lets them pass has many of them to refuse; any other keeps the plain loop.
-template <bool QuickConfigForms>
+// byte lets them pass has many of them to refuse; any other keeps the plain loop. With
+// ForRead, for a read command, the read-write entries (most of a feature's) are passed over
+// on one compare of their head each.
+template <bool QuickConfigForms, bool ForRead>
 [[gnu::flatten]] int walk_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_entry, cli::CutCommand &cmd) noexcept
 {
     // cmd_access_kind, read inline: the command's access kind when it is read or read-write,
@@ -102,20 +125,34 @@ template <bool QuickConfigForms>
     [[maybe_unused]] cli::QuickConfigRefusal quick(cmd);
     bool counted = false;
     int status = CLI_MATCH_NONE;
+    // A pattern has been counted and the status is 0: a pattern refused on its first words
+    // then changes nothing. Walks with the quick refusal ask it of many entries in turn and
+    // keep it as a flag; the others work it out where they ask.
+    bool settled_flag = false;
+    auto settled = [&]() noexcept { return QuickConfigForms ? settled_flag : counted && status == CLI_MATCH_NONE; };
     const uint32_t feature = table[first_entry].comp_id;
-    for (int32_t i = first_entry; i < count && table[i].comp_id == feature; ++i) {
+    [[maybe_unused]] const uint64_t read_write = read_write_head(feature);
+    for (int32_t i = first_entry; i < count; ++i) {
         const comp_entry_t &entry = table[i];
-        if (entry.access != access && entry.access != COMP_ACCESS_BOTH)
+        if constexpr (ForRead)
+            if (entry_head(entry) == read_write)
+                continue;
+        if (entry.comp_id != feature)
+            break;
+        // For a read command: entry.access is read or both exactly when it has no bit but
+        // the two and adding the read-write bit makes both.
+        if (ForRead ? (entry.access | COMP_ACCESS_WRITE) != COMP_ACCESS_BOTH
+                    : entry.access != access && entry.access != COMP_ACCESS_BOTH)
             continue;
         if (entry.match_kind == COMP_MATCH_PATTERN) {
             if constexpr (QuickConfigForms)
-                if (entry.text[0] == 'c' && counted && status == CLI_MATCH_NONE && quick.refuses(entry.text))
+                if (entry.text[0] == 'c' && settled() && quick.refuses(entry.text))
                     continue;
             // Most patterns are refused on their first words. Such a refusal changes nothing
-            // once a pattern has been counted and the status is 0, whether or not the text
-            // is terminated (an unterminated one is skipped, keeping the status).
+            // once settled, whether or not the text is terminated (an unterminated one is
+            // skipped, keeping the status).
             const bool refused = cli::probe_refuses(entry.text, sizeof entry.text, cmd);
-            if (refused && counted && status == CLI_MATCH_NONE)
+            if (refused && settled())
                 continue;
             if (!cli::field_terminated(entry.text))
                 continue;
@@ -137,6 +174,8 @@ template <bool QuickConfigForms>
         }
         if (status == CLI_MATCH_FULL || (status == CLI_MATCH_PARTIAL && online_help))
             break;
+        if constexpr (QuickConfigForms)
+            settled_flag = counted && status == CLI_MATCH_NONE;
     }
     return status;
 }
@@ -151,13 +190,24 @@ bool configure_forms_pass(const cli::CutCommand &cmd) noexcept
 int scoped_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_entry, cli::CutCommand &cmd,
                         bool quick_config_forms) noexcept
 {
-    return quick_config_forms ? walk_comp_entries<true>(table, count, first_entry, cmd)
-                              : walk_comp_entries<false>(table, count, first_entry, cmd);
+    if (quick_config_forms)
+        return walk_comp_entries<true, false>(table, count, first_entry, cmd);
+    return cmd_line_info.cmd_access == CMD_ACCESS_READ ? walk_comp_entries<false, true>(table, count, first_entry, cmd)
+                                                       : walk_comp_entries<false, false>(table, count, first_entry, cmd);
 }
 
 }  // namespace
 
 namespace {
+
+// peek_scoped_command(true), inline once the scope has cut its command: the cuts it serves
+// are then the scope's.
+cli::CutCommand *stripped_cut() noexcept
+{
+    if (cli::CutCommand *const *cuts = cli::served_cuts())
+        return cuts[1];
+    return cli::peek_scoped_command(true);
+}
 
 // Prints what match_comp_entries says about arguments it cannot walk; true when it did.
 bool complain_about(const comp_entry_t *table, int32_t count, int32_t first_entry) noexcept
@@ -198,7 +248,7 @@ public:
         if (complain_about(table, count, first_entry) || first_entry >= count)
             return CLI_MATCH_NONE;
         if (!peeked_) {
-            cut_ = cli::peek_scoped_command(true);
+            cut_ = stripped_cut();
             quick_ = cut_ != nullptr && configure_forms_pass(*cut_);
             peeked_ = true;
         }
@@ -212,20 +262,56 @@ private:
     cli::CutCommand *cut_ = nullptr;
 };
 
-}  // namespace
+// The status of the group's features, walked in their order until one matches fully; sets
+// complained when a walk printed a complaint or a feature's family has no table. One
+// function for the whole run of walks, each inline in it.
+[[gnu::flatten]] int group_status(const cli_comp_group_entry_t &group, bool &complained) noexcept
+{
+    int status = CLI_MATCH_NONE;
+    // A group's features mostly share a family: its table is looked up once for a run of
+    // them (matching changes no table).
+    FamilyTable family;
+    GroupWalk walk;
+    for (uint32_t k = 0; k < group.feature_count; ++k) {
+        const cli_comp_group_feature_t &feature = group.features[k];
+        if (feature.valid == 0)
+            continue;
+        if (!family.look_up(static_cast<int>(feature.type))) {
+            std::printf("Invalid feature type %d\n", static_cast<int>(feature.type));
+            complained = true;
+            break;
+        }
+        comp_entry_t *const table = family.table;
+        const int32_t count = family.count;
+        const int32_t first = static_cast<int32_t>(feature.first_entry);
+        complained = complained || !entries_valid(table, count, first);
+        status = walk(table, count, first);
+        if (status == CLI_MATCH_FULL)
+            break;
+    }
+    return status;
+}
 
-int match_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_entry)
+// match_comp_entries, with its walk inline.
+[[gnu::flatten]] int entries_status(const comp_entry_t *table, int32_t count, int32_t first_entry) noexcept
 {
     if (complain_about(table, count, first_entry) || first_entry >= count)
         return CLI_MATCH_NONE;
-    if (cli::CutCommand *cmd = cli::peek_scoped_command(true))
+    if (cli::CutCommand *cmd = stripped_cut())
         return scoped_comp_entries(table, count, first_entry, *cmd, configure_forms_pass(*cmd));
     return plain_comp_entries(table, count, first_entry);
 }
 
+}  // namespace
+
+int match_comp_entries(const comp_entry_t *table, int32_t count, int32_t first_entry)
+{
+    return entries_status(table, count, first_entry);
+}
+
 // Within one rule evaluation a feature or a group always gives the same status, so each is
 // matched once and then remembered by name (tracing off only: a traced match traces again).
-int match_comp_rule(const rule_entry_t *rule)
+[[gnu::flatten]] int match_comp_rule(const rule_entry_t *rule)
 {
     if (rule == nullptr)
         return CLI_MATCH_NONE;
@@ -234,17 +320,14 @@ int match_comp_rule(const rule_entry_t *rule)
         return *known;
     char buf[ROLE_RULE_STR_SIZE];
     const char *name = rule_name(*rule, key, buf);
-    comp_entry_t *table = nullptr;
-    comp_info_entry_t *info = nullptr;
-    int32_t count = 0;
-    int32_t first = 0;
-    if (cli::catalogue::comp_table_info_by_rule_name(rule->rule_str, key, name, &table, &info, &count, &first) < 0) {
+    cli::catalogue::FeatureEntries feature;
+    if (!cli::catalogue::entries_by_rule_name(rule->rule_str, key, name, feature)) {
         std::printf("Can't find feature name %s\n", name);
         return CLI_MATCH_NONE;
     }
     const uint32_t served = cli::patterns_served();
-    const int status = match_comp_entries(table, count, first);
-    if (entries_valid(table, count, first))
+    const int status = entries_status(feature.table, feature.count, feature.first);
+    if (entries_valid(feature.table, feature.count, feature.first))
         cli::memo_store_field(cli::MemoKind::Feature, rule->rule_str, key, status, cli::patterns_served() != served);
     return status;
 }
@@ -265,28 +348,7 @@ int match_comp_group_rule(const rule_entry_t *rule)
     }
     const uint32_t served = cli::patterns_served();
     bool complained = false;
-    int status = CLI_MATCH_NONE;
-    // A group's features mostly share a family: its table is looked up once for a run of
-    // them (matching changes no table).
-    FamilyTable family;
-    GroupWalk walk;
-    for (uint32_t k = 0; k < group->feature_count; ++k) {
-        const cli_comp_group_feature_t &feature = group->features[k];
-        if (feature.valid == 0)
-            continue;
-        if (!family.look_up(static_cast<int>(feature.type))) {
-            std::printf("Invalid feature type %d\n", static_cast<int>(feature.type));
-            complained = true;
-            break;
-        }
-        comp_entry_t *const table = family.table;
-        const int32_t count = family.count;
-        const int32_t first = static_cast<int32_t>(feature.first_entry);
-        complained = complained || !entries_valid(table, count, first);
-        status = walk(table, count, first);
-        if (status == CLI_MATCH_FULL)
-            break;
-    }
+    const int status = group_status(*group, complained);
     if (!complained)
         cli::memo_store_field(cli::MemoKind::Group, rule->rule_str, key, status, cli::patterns_served() != served);
     return status;

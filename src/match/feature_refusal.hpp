@@ -30,14 +30,18 @@ namespace cli {
 
 class QuickConfigRefusal {
 public:
-    explicit QuickConfigRefusal(CutCommand &cmd) noexcept : cmd_(cmd) {}
+    // cmd's steps and first-pass set are read here, once: a walk never cuts its command anew.
+    explicit QuickConfigRefusal(CutCommand &cmd) noexcept
+        : cmd_(cmd), refuses_all_(cmd.steps.count == 0 || cmd.first_byte_refuses('c'))
+    {
+    }
 
     // True when probe_refuses certainly refuses the entry text, which begins with 'c'.
     bool refuses(const char (&field)[COMP_TEXT_SIZE]) noexcept
     {
         if constexpr (!kShortcuts)
             return false;
-        if (cmd_.steps.count == 0 || cmd_.first_byte_refuses('c'))
+        if (refuses_all_)
             return true;
         const int which = common_config_form({field, sizeof field});
         if (which < 0)
@@ -45,12 +49,14 @@ public:
         const Verdict verdict = verdict_of(which);
         if (verdict != Verdict::Initial)
             return verdict == Verdict::All;
-        // The second step's first character, found as config_form_refuses finds it.
+        // The second step's first character, found as config_form_refuses finds it. Mostly
+        // one blank parts it from the configure command, and work_out saw room for it.
         size_t q = length_[which];
+        if (field[q] == ' ' && !is_blank(field[q + 1]))
+            return second_refused(which, field[q + 1]);
         while (q + kProbeSize + 1 < sizeof field && is_blank(field[q]))
             ++q;
-        const char c = field[q];
-        return q + kProbeSize + 1 <= sizeof field && c != initial_[which] && opens_word(c);
+        return q + kProbeSize + 1 <= sizeof field && second_refused(which, field[q]);
     }
 
 private:
@@ -61,6 +67,9 @@ private:
         Initial,  // a second step opening with another character than initial_
         Nothing,  // nothing is refused here
     };
+
+    // Whether a second step opening with c is refused, under the Initial verdict of form which.
+    bool second_refused(int which, char c) const noexcept { return c != initial_[which] && opens_word(c); }
 
     // The verdict of common configure form which (0 or 1), worked out when first needed.
     Verdict verdict_of(int which) noexcept
@@ -75,6 +84,7 @@ private:
     Verdict work_out(int which) noexcept
     {
         const std::optional<KnownConfigure> &known = common_config_known(which);
+        // The room also holds the second step after one blank, read without a bound.
         if (!known.has_value() || known->length + kProbeSize + 8 > COMP_TEXT_SIZE)
             return Verdict::Nothing;
         if (config_step_status(cmd_, known->mode, cmd_.match_type) == CLI_MATCH_NONE)
@@ -90,6 +100,7 @@ private:
     }
 
     CutCommand &cmd_;
+    bool refuses_all_;  // no steps, or a first byte 'c' that the cut refuses
     Verdict verdicts_[2] = {Verdict::Unknown, Verdict::Unknown};
     char initial_[2] = {};
     uint8_t length_[2] = {};
