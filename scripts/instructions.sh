@@ -53,6 +53,9 @@ if [ -n "$against" ]; then
     src=build-against/src
     rm -rf "$src" && mkdir -p "$src"
     git archive "$against" | tar -x -C "$src"
+    # The unpacked files bear REV's dates, which may be older than objects of another
+    # revision left in the build: that build starts afresh.
+    rm -rf build-against/build
     configure "$src" build-against/build
     cmake --build build-against/build --target cli_system cli_platform --parallel "$jobs" >/dev/null
     libdirs=("$PWD/build-against/build" "${libdirs[@]}")

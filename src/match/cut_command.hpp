@@ -62,13 +62,14 @@ struct CutCommand {
     // status either works out serves both when their first steps are the same text.
     CutCommand *peer;
 
-    // The first-pass set, bit c (of 256): a pattern whose first character is c is not
-    // refused on it (first_char_fails); blanks and every character that opens no word pass.
-    std::array<uint64_t, 4> first_pass;
+    // The first-byte refusals, one byte per character: non-zero for a character c such that
+    // a pattern whose first character is c is refused on it (first_char_fails); blanks and
+    // every character that opens no word pass. A byte rather than a bit per character: the
+    // test is one load and compare, made for nearly every pattern of a check.
+    std::array<uint8_t, 256> first_refused;
     bool first_byte_refuses(char c) const noexcept
     {
-        const auto u = static_cast<unsigned char>(c);
-        return ((first_pass[u >> 6] >> (u & 63)) & 1) == 0;
+        return first_refused[static_cast<unsigned char>(c)] != 0;
     }
 
     // For steps 1 to kStepMemos of the command, the status of the last pattern step compared

@@ -10,29 +10,25 @@ namespace cli {
 
 namespace {
 
-// The characters that open no word (opens_word), as a bit set.
-constexpr std::array<uint64_t, 4> kOpensNoWord = [] {
-    std::array<uint64_t, 4> bits{};
+// The characters that open a word (opens_word), one byte each: those a first character
+// refuses, but for itself.
+constexpr std::array<uint8_t, 256> kOpenersRefused = [] {
+    std::array<uint8_t, 256> refused{};
     for (int c = 0; c < 256; ++c)
-        if (!opens_word(static_cast<char>(c)))
-            bits[static_cast<size_t>(c) >> 6] |= uint64_t{1} << (c & 63);
-    return bits;
+        refused[static_cast<size_t>(c)] = opens_word(static_cast<char>(c)) ? 1 : 0;
+    return refused;
 }();
-constexpr std::array<uint64_t, 4> kEveryChar = {~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}};
+constexpr std::array<uint8_t, 256> kNoneRefused{};
 
 // first_char_fails for every first character at once: with a first character, only the
 // characters that open a word other than it (and other than the configure initial when it
 // is 'c') are refused. Without shortcuts nothing is.
-void set_first_pass(CutCommand &c) noexcept
+void set_first_refused(CutCommand &c) noexcept
 {
-    auto set = [&c](char ch) noexcept {
-        const auto u = static_cast<unsigned char>(ch);
-        c.first_pass[u >> 6] |= uint64_t{1} << (u & 63);
-    };
-    c.first_pass = !kShortcuts || c.first_char == '\0' ? kEveryChar : kOpensNoWord;
-    set(c.first_char);
+    c.first_refused = !kShortcuts || c.first_char == '\0' ? kNoneRefused : kOpenersRefused;
+    c.first_refused[static_cast<unsigned char>(c.first_char)] = 0;
     if (c.first_char == 'c')
-        set(c.configure_initial);
+        c.first_refused[static_cast<unsigned char>(c.configure_initial)] = 0;
 }
 
 }  // namespace
@@ -49,7 +45,7 @@ void prepare_refusals(CutCommand &c) noexcept
         c.quick = t->quick;
         c.quick_first = t->quick_first;
         c.quick_second = t->quick_second;
-        c.first_pass = t->first_pass;
+        c.first_refused = t->first_refused;
         return;
     }
     c.first_char = '\0';
@@ -68,7 +64,7 @@ void prepare_refusals(CutCommand &c) noexcept
             c.quick_second = first.words[1];
         }
     }
-    set_first_pass(c);
+    set_first_refused(c);
 }
 
 bool config_form_refuses(const char *field, size_t size, CutCommand &cmd, const KnownConfigure &form,
