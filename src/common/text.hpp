@@ -20,11 +20,27 @@ inline std::string_view bounded_view(const char *field, size_t size) noexcept
     const void *nul = std::memchr(field, '\0', size);
     return {field, nul ? static_cast<size_t>(static_cast<const char *>(nul) - field) : size};
 }
+// bounded_view of a field that holds all of its size bytes (a record's text field, never
+// null): the NUL is looked for 16 bytes at a time while the field holds them, without a
+// call (fields hold short texts: the NUL is mostly in the first 16 bytes).
+inline std::string_view field_view(const char *field, size_t size) noexcept
+{
+    size_t at = 0;
+#if defined(__SSE2__)
+    for (; size - at >= 16; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(field + at));
+        if (const auto nul = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()))))
+            return {field, at + static_cast<size_t>(__builtin_ctz(nul))};
+    }
+#endif
+    while (at < size && field[at] != '\0')
+        ++at;
+    return {field, at};
+}
 template <size_t N>
 inline std::string_view bounded_view(const char (&field)[N]) noexcept
 {
 #if defined(__SSE2__)
-    // Fields hold short texts: the NUL is mostly in the first 16 bytes, found without a call.
     if constexpr (N >= 16) {
         const __m128i zero = _mm_setzero_si128();
         const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(field));
@@ -42,6 +58,15 @@ inline std::string_view bounded_view(const char (&field)[N]) noexcept
     return bounded_view(field, N);
 }
 
+// Whether p points into the buffer.
+template <size_t N>
+inline bool points_into(const char *p, const char (&buffer)[N]) noexcept
+{
+    const auto at = reinterpret_cast<uintptr_t>(p);
+    const auto begin = reinterpret_cast<uintptr_t>(buffer);
+    return at >= begin && at < begin + N;
+}
+
 // A NUL-terminated text that may be null (read as empty).
 inline std::string_view text_view(const char *s) noexcept
 {
@@ -49,7 +74,7 @@ inline std::string_view text_view(const char *s) noexcept
 }
 
 // Copies the n bytes at src to dst, as memmove does (the two may overlap). Texts copied are
-// mostly short: up to 16 bytes take two loads and two stores that may overlap each other,
+// mostly short: up to 32 bytes take two loads and two stores that may overlap each other,
 // all loads before any store, and read and write nothing outside the n bytes.
 inline void copy_bytes(char *dst, const char *src, size_t n) noexcept
 {
@@ -61,7 +86,12 @@ inline void copy_bytes(char *dst, const char *src, size_t n) noexcept
         std::memcpy(dst, &head, sizeof head);
         std::memcpy(dst + n - sizeof tail, &tail, sizeof tail);
     };
-    if (n >= 8 && n <= 16)
+    struct Chunk16 {
+        char bytes[16];
+    };
+    if (n > 16 && n <= 32)
+        move(Chunk16{});
+    else if (n >= 8 && n <= 16)
         move(uint64_t{});
     else if (n >= 4 && n < 8)
         move(uint32_t{});

@@ -6,6 +6,7 @@
 
 #include "cli_system/match.h"
 #include "cli_system/state.h"
+#include "common/text.hpp"
 #include "common/trace.hpp"
 #include "decision/decision.hpp"
 #include "decision/reasons.hpp"
@@ -48,12 +49,7 @@ bool merge_repeats(bool merged_once, const cli_role_parse_info_t &info) noexcept
 {
     if (!kShortcuts || !merged_once || trace_on(CLI_TRACE_BIT_ROLE))
         return false;
-    const auto inside = [](const char *p) noexcept {
-        const auto at = reinterpret_cast<uintptr_t>(p);
-        const auto begin = reinterpret_cast<uintptr_t>(g_merged_line);
-        return at >= begin && at < begin + sizeof g_merged_line;
-    };
-    return !inside(info.cmd_str) && !inside(info.help_str);
+    return !points_into(info.cmd_str, g_merged_line) && !points_into(info.help_str, g_merged_line);
 }
 
 // Forms in out the line that word would complete and returns its length, or nothing (out

@@ -120,18 +120,10 @@ void set_keyword(std::string_view word) noexcept
         cli::copy_short_bounded(cmd_line_info.keyword, sizeof cmd_line_info.keyword, word);
 }
 
-// True when the text lies in the help buffer.
-bool in_help_buffer(const char *text) noexcept
-{
-    const auto at = reinterpret_cast<uintptr_t>(text);
-    const auto begin = reinterpret_cast<uintptr_t>(g_help_fq_cmd);
-    return at >= begin && at < begin + sizeof g_help_fq_cmd;
-}
-
 // Writes the mode part followed by the help line into the help buffer, cut at its size.
 void join_help_fq(const char *fq_cmd, const char *cmd_str) noexcept
 {
-    if (in_help_buffer(fq_cmd) || in_help_buffer(cmd_str)) {
+    if (cli::points_into(fq_cmd, g_help_fq_cmd) || cli::points_into(cmd_str, g_help_fq_cmd)) {
         // Joined in a scratch copy first: a text in the help buffer would be overwritten.
         char joined[CLI_HELP_FQ_CMD_SIZE];
         const size_t n = cli::copy_bounded(joined, cli::text_view(fq_cmd));

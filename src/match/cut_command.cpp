@@ -40,26 +40,6 @@ const char *joined_in_place(const LeadWords &lead, size_t &span) noexcept
     return base;
 }
 
-// Copies n bytes (at most kProbeSize) without a call: two copies of a fixed size that
-// overlap cover every length from that size to twice it.
-void copy_short(char *to, const char *from, size_t n) noexcept
-{
-    if (n >= 16) {
-        std::memcpy(to, from, 16);
-        std::memcpy(to + n - 16, from + n - 16, 16);
-    } else if (n >= 8) {
-        std::memcpy(to, from, 8);
-        std::memcpy(to + n - 8, from + n - 8, 8);
-    } else if (n >= 4) {
-        std::memcpy(to, from, 4);
-        std::memcpy(to + n - 4, from + n - 4, 4);
-    } else {
-        for (size_t i = 0; i < n; ++i)
-            to[i] = from[i];
-    }
-}
-static_assert(kProbeSize <= 32, "copy_short copies up to 32 bytes");
-
 // Bit i: text[i] is a ' ', for the probe's kProbeSize bytes.
 uint32_t blanks_of(const char *text) noexcept
 {
@@ -87,7 +67,7 @@ void build_probe(const LeadWords &lead, WordProbe &probe) noexcept
     size_t span = 0;
     if (const char *base = joined_in_place(lead, span)) {
         const size_t n = span < kProbeSize ? span : kProbeSize;
-        copy_short(probe.text, base, n);
+        copy_bytes(probe.text, base, n);
         probe.len = static_cast<uint32_t>(n);
         probe.complete = span <= kProbeSize;
         // Words hold no blank: every ' ' in the text joins two words, and the next word
@@ -262,11 +242,10 @@ CutCommand::StepMemo &step_memo_of(CutCommand &cmd, size_t i) noexcept
 // (without a blank that ends it).
 int step_status(std::string_view step, CutCommand &cmd, size_t i, int match_type) noexcept
 {
-    const std::string_view key = kShortcuts && i > 0 && i <= CutCommand::kStepMemos ? without_end_blank(step) : step;
-    CutCommand::StepMemo *const slot = kShortcuts && i > 0 && i <= CutCommand::kStepMemos &&
-                                               key.size() <= sizeof CutCommand::StepMemo::text
-                                           ? &step_memo_of(cmd, i)
-                                           : nullptr;
+    const bool memo_step = kShortcuts && i > 0 && i <= CutCommand::kStepMemos;
+    const std::string_view key = memo_step ? without_end_blank(step) : step;
+    CutCommand::StepMemo *const slot =
+        memo_step && key.size() <= sizeof CutCommand::StepMemo::text ? &step_memo_of(cmd, i) : nullptr;
     if (slot != nullptr && slot->valid && slot->match_type == match_type && slot->len == key.size() &&
         std::memcmp(slot->text, key.data(), key.size()) == 0)
         return slot->status;
@@ -419,28 +398,6 @@ int single_step_status(std::string_view pattern, CutCommand &cmd) noexcept
 
 }  // namespace
 
-namespace {
-
-// The text of a field of size characters, up to its first NUL (bounded_view): 16 bytes at
-// a time while the field holds them, without a call. Callers pass a record's text field,
-// never null.
-std::string_view field_text(const char *field, size_t size) noexcept
-{
-    size_t at = 0;
-#if defined(__SSE2__)
-    for (; size - at >= 16; at += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(field + at));
-        if (const auto nul = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()))))
-            return {field, at + static_cast<size_t>(__builtin_ctz(nul))};
-    }
-#endif
-    while (at < size && field[at] != '\0')
-        ++at;
-    return {field, at};
-}
-
-}  // namespace
-
 int cut_pattern_status_past_first_char(const char *field, size_t size, CutCommand &cmd) noexcept
 {
     // The probes have had their say: the pattern is matched step by step (the prefix memo
@@ -448,7 +405,7 @@ int cut_pattern_status_past_first_char(const char *field, size_t size, CutComman
     // first character to refuse on.
     if (cmd.steps.count == 0)
         return CLI_MATCH_NONE;
-    const std::string_view pattern = field_text(field, size);
+    const std::string_view pattern = field_view(field, size);
     if (cmd.steps.count == 1)
         if (const int status = single_step_status(pattern, cmd); status >= 0)
             return status;

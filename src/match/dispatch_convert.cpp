@@ -25,26 +25,8 @@ constexpr size_t kConvertedTextMax = 127;
 
 namespace cli {
 
-namespace {
-
-// By entity from ROLE_RULE_ENTITY_SCOPE_SHOW (show, config, clear, debug), then the head of
-// every other entity.
-using Head = PatternHead<16>;
-constexpr Head kHeads[] = {
-    pattern_head<16>(ROLE_RULE_ENTITY_SCOPE_SHOW),  pattern_head<16>(ROLE_RULE_ENTITY_SCOPE_CONFIG),
-    pattern_head<16>(ROLE_RULE_ENTITY_SCOPE_CLEAR), pattern_head<16>(ROLE_RULE_ENTITY_SCOPE_DEBUG),
-    pattern_head<16>(ROLE_RULE_ENTITY_SCOPE_EXEC),
-};
-static_assert(sizeof kHeads[0].text < kConvertedTextMax && sizeof kHeads[0].text <= ROLE_RULE_STR_SIZE,
+static_assert(sizeof PatternHead::text < kConvertedTextMax && sizeof PatternHead::text <= ROLE_RULE_STR_SIZE,
               "a head fits a pattern whole, with room after it");
-
-const Head &head_of(uint32_t entity) noexcept
-{
-    const uint32_t k = entity - ROLE_RULE_ENTITY_SCOPE_SHOW;
-    return kHeads[k < 4 ? k : 4];
-}
-
-}  // namespace
 
 std::string_view ruk_pattern(uint32_t entity, std::string_view text, char (&out)[ROLE_RULE_STR_SIZE]) noexcept
 {
@@ -53,7 +35,7 @@ std::string_view ruk_pattern(uint32_t entity, std::string_view text, char (&out)
     // head's padding and what follows the pattern are the zeros that were there.
     if (text.empty())
         return {out, 0};
-    const Head &head = head_of(entity);
+    const PatternHead &head = scope_pattern_head(entity);
     std::memcpy(out, head.text, sizeof head.text);
     size_t len = head.lead;
     if (text == "*") {

@@ -99,25 +99,46 @@ static_assert(ROLE_RULE_ENTITY_SCOPE_CONFIG == ROLE_RULE_ENTITY_SCOPE_SHOW + 1 &
               ROLE_RULE_ENTITY_SCOPE_DEBUG == ROLE_RULE_ENTITY_SCOPE_SHOW + 3);
 
 // The bytes of an access-scope rule's pattern before the rule's text: the scope's verb and a
-// blank (a blank alone for the exec scope and anything else), zero-padded to N bytes so that
-// they are copied in one move.
-template <size_t N>
+// blank (a blank alone for the exec scope and anything else), zero-padded to 16 bytes so
+// that they are copied in one move.
 struct PatternHead {
-    char text[N];
+    char text[16];
     uint8_t lead;  // the verb and its blank
 };
 
-template <size_t N>
-constexpr PatternHead<N> pattern_head(uint32_t entity) noexcept
+constexpr PatternHead pattern_head(uint32_t entity) noexcept
 {
-    static_assert(N >= 16, "every verb and its blank fit");
     const std::string_view verb = ruk_scope_verb(entity);
-    PatternHead<N> h{};
+    PatternHead h{};
     for (size_t i = 0; i < verb.size(); ++i)
         h.text[i] = verb[i];
     h.text[verb.size()] = ' ';
     h.lead = static_cast<uint8_t>(verb.size() + 1);
     return h;
+}
+
+namespace detail {
+// By entity from ROLE_RULE_ENTITY_SCOPE_SHOW (show, config, clear, debug), then the head of
+// every other entity.
+inline constexpr PatternHead kPatternHeads[] = {
+    pattern_head(ROLE_RULE_ENTITY_SCOPE_SHOW),  pattern_head(ROLE_RULE_ENTITY_SCOPE_CONFIG),
+    pattern_head(ROLE_RULE_ENTITY_SCOPE_CLEAR), pattern_head(ROLE_RULE_ENTITY_SCOPE_DEBUG),
+    pattern_head(ROLE_RULE_ENTITY_SCOPE_EXEC),
+};
+inline constexpr bool heads_fit = [] {
+    for (const PatternHead &h : kPatternHeads)
+        if (h.lead < 1 || h.lead >= sizeof h.text)
+            return false;
+    return true;
+}();
+static_assert(heads_fit, "every verb and its blank fit a head, with room for the text after them");
+}  // namespace detail
+
+// The head of the pattern an access-scope rule of this entity stands for.
+inline const PatternHead &scope_pattern_head(uint32_t entity) noexcept
+{
+    const uint32_t k = entity - ROLE_RULE_ENTITY_SCOPE_SHOW;
+    return detail::kPatternHeads[k < 4 ? k : 4];
 }
 
 // Writes the command pattern that an access-scope rule of this entity and text stands for

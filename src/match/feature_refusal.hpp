@@ -23,6 +23,7 @@
 #include "cli_system/catalogue.h"
 #include "match/config_keyword.hpp"
 #include "match/cut_command.hpp"
+#include "match/refusals.hpp"
 #include "match/shortcuts.hpp"
 #include "match/token.hpp"
 
@@ -84,17 +85,10 @@ private:
     Verdict work_out(int which) noexcept
     {
         const std::optional<KnownConfigure> &known = common_config_known(which);
-        // The room also holds the second step after one blank, read without a bound.
-        if (!known.has_value() || known->length + kProbeSize + 8 > COMP_TEXT_SIZE)
-            return Verdict::Nothing;
-        if (config_step_status(cmd_, known->mode, cmd_.match_type) == CLI_MATCH_NONE)
-            return Verdict::All;
-        if (cmd_.steps.count < 2)
-            return Verdict::Nothing;
-        const WordProbe &probe = cmd_.probe(1);
-        if (probe.len == 0)
-            return Verdict::Nothing;
-        initial_[which] = probe.text[0];
+        const ConfigFormJudgement judged = judge_config_form(cmd_, known, COMP_TEXT_SIZE);
+        if (judged.kind != ConfigFormJudgement::ByProbe)
+            return judged.kind == ConfigFormJudgement::RefuseAll ? Verdict::All : Verdict::Nothing;
+        initial_[which] = judged.probe->text[0];
         length_[which] = static_cast<uint8_t>(known->length);
         return Verdict::Initial;
     }

@@ -52,6 +52,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -192,6 +193,32 @@ inline bool probe_refuses_words(const char *p, const WordProbe &probe, bool help
 inline bool cheap_tests_refuse(const char *field, size_t size, CutCommand &cmd) noexcept
 {
     return pattern_fails_on_first_char(field, size, cmd) || second_word_refuses(field, size, cmd);
+}
+
+// 4. worked out once for all the patterns of a common configure form (form) held in fields
+// of field_size bytes: RefuseAll when the configuration step fails; ByProbe when the
+// command's second step has a probe, which then meets each pattern's second step; Undecided
+// when the form or the field leaves no room for that probe, or there is none.
+struct ConfigFormJudgement {
+    enum Kind : uint8_t { Undecided, RefuseAll, ByProbe };
+    Kind kind;
+    const WordProbe *probe;  // the second step's probe, for ByProbe
+};
+[[gnu::always_inline]] inline ConfigFormJudgement judge_config_form(CutCommand &cmd,
+                                                                    const std::optional<KnownConfigure> &form,
+                                                                    size_t field_size) noexcept
+{
+    // The room also holds the second step after one blank, read without a bound.
+    if (!form.has_value() || form->length + kProbeSize + 8 > field_size)
+        return {ConfigFormJudgement::Undecided, nullptr};
+    if (config_step_status(cmd, form->mode, cmd.match_type) == CLI_MATCH_NONE)
+        return {ConfigFormJudgement::RefuseAll, nullptr};
+    if (cmd.steps.count < 2)
+        return {ConfigFormJudgement::Undecided, nullptr};
+    const WordProbe &probe = cmd.probe(1);
+    if (probe.len == 0)
+        return {ConfigFormJudgement::Undecided, nullptr};
+    return {ConfigFormJudgement::ByProbe, &probe};
 }
 
 // 4. for a pattern of a common configure form (form, with room for the second step's probe

@@ -52,22 +52,16 @@ Verdict config_verdict(VerbRefusal &v, const char *head, size_t lead, CutCommand
         return Verdict::Undecided;
     const std::optional<KnownConfigure> &form = common_config_known(which);
     // The room config_form_refuses asks of a rule-sized field for the second step's probe.
-    if (!form.has_value() || form->length + kProbeSize + 8 > ROLE_RULE_STR_SIZE)
-        return Verdict::Undecided;
-    if (config_step_status(cmd, form->mode, cmd.match_type) == CLI_MATCH_NONE)
-        return Verdict::RefuseAll;
-    if (cmd.steps.count < 2)
-        return Verdict::Undecided;
+    const ConfigFormJudgement judged = judge_config_form(cmd, form, ROLE_RULE_STR_SIZE);
+    if (judged.kind != ConfigFormJudgement::ByProbe)
+        return judged.kind == ConfigFormJudgement::RefuseAll ? Verdict::RefuseAll : Verdict::Undecided;
     // Only blanks may stand between the configure command and the text.
     size_t q = form->length;
     while (q < lead && is_blank(head[q]))
         ++q;
     if (q != lead)
         return Verdict::Undecided;
-    const WordProbe &probe = cmd.probe(1);
-    if (probe.len == 0)
-        return Verdict::Undecided;
-    v.probe = &probe;
+    v.probe = judged.probe;
     v.text_alone = true;
     return Verdict::ByText;
 }
@@ -90,28 +84,22 @@ Verdict word_verdict(VerbRefusal &v, const char *head, size_t lead, CutCommand &
     return Verdict::ByText;
 }
 
-// The pattern's bytes before the text of each verb: the verb and its blank, then zeros.
-using VerbHead = PatternHead<kHeadSize>;
-constexpr VerbHead kVerbHeads[] = {
-    pattern_head<kHeadSize>(ROLE_RULE_ENTITY_SCOPE_SHOW),
-    pattern_head<kHeadSize>(ROLE_RULE_ENTITY_SCOPE_CONFIG),
-    pattern_head<kHeadSize>(ROLE_RULE_ENTITY_SCOPE_CLEAR),
-    pattern_head<kHeadSize>(ROLE_RULE_ENTITY_SCOPE_DEBUG),
-};
-constexpr bool heads_fit = [] {
-    for (const VerbHead &h : kVerbHeads)
-        if (h.lead < 2 || h.lead > 16)
+// The verbs' heads (scope_pattern_head), in the order of g_verbs: each a verb and its blank.
+constexpr bool verbs_have_heads = [] {
+    for (size_t k = 0; k < std::tuple_size_v<decltype(g_verbs)>; ++k)
+        if (detail::kPatternHeads[k].lead < 2)
             return false;
     return true;
 }();
-static_assert(heads_fit, "every verb is there and fits its head with room for the text");
-static_assert(std::size(kVerbHeads) == std::tuple_size_v<decltype(g_verbs)>, "a head for every verb");
+static_assert(verbs_have_heads, "every verb is there before its blank");
 
-void work_out(VerbRefusal &v, const VerbHead &verb_head, CutCommand &cmd) noexcept
+void work_out(VerbRefusal &v, const PatternHead &verb_head, CutCommand &cmd) noexcept
 {
-    const char *const head = verb_head.text;
+    // The head as the pattern holds it: the verb and its blank, then zeros.
+    std::memset(v.head, 0, sizeof v.head);
+    std::memcpy(v.head, verb_head.text, sizeof verb_head.text);
+    const char *const head = v.head;
     const size_t lead = verb_head.lead;
-    std::memcpy(v.head, head, sizeof v.head);
     v.cut = &cmd;
     v.lead = static_cast<uint8_t>(lead);
     if (cmd.steps.count == 0 || cmd.first_byte_refuses(head[0]))
@@ -149,7 +137,7 @@ ScopeProbe text_probe(VerbRefusal &v, const char (&field)[ROLE_RULE_STR_SIZE], b
 
 }  // namespace
 
-static_assert(ROLE_RULE_STR_SIZE >= kTextRead + kProbeSize + 1 && kHeadSize >= 16 + kTextRead,
+static_assert(ROLE_RULE_STR_SIZE >= kTextRead + kProbeSize + 1 && kHeadSize >= sizeof PatternHead::text + kTextRead,
               "the field and head hold what the probe reads");
 
 namespace {
@@ -167,7 +155,7 @@ ScopeProbe decide(VerbRefusal &v, const char (&field)[ROLE_RULE_STR_SIZE], const
 }
 
 // The first rule of a verb in this cut: its verdict is worked out, then applied.
-[[gnu::noinline]] ScopeProbe decide_anew(VerbRefusal &v, const VerbHead &head,
+[[gnu::noinline]] ScopeProbe decide_anew(VerbRefusal &v, const PatternHead &head,
                                          const char (&field)[ROLE_RULE_STR_SIZE], CutCommand &cmd) noexcept
 {
     work_out(v, head, cmd);
@@ -186,7 +174,7 @@ ScopeProbe scope_pattern_probe(uint32_t entity, const char (&field)[ROLE_RULE_ST
         return ScopeProbe::Unknown;
     VerbRefusal &v = g_verbs[k];
     if (v.verdict == Verdict::Unknown || v.cut != &cmd)
-        return decide_anew(v, kVerbHeads[k], field, cmd);
+        return decide_anew(v, detail::kPatternHeads[k], field, cmd);
     return decide(v, field, cmd);
 }
 
